@@ -1,0 +1,33 @@
+# Set-up, build, run and test on a Debian machine. Every target first installs what is missing.
+BUILD ?= build
+GENERATOR ?= Ninja
+CMAKE_FLAGS ?=
+DRIVER ?= sim
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@./tools/install-deps.sh
+
+$(BUILD)/build.ninja: | deps
+	cmake -S . -B $(BUILD) -G $(GENERATOR) $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD)
+
+run: build
+	$(BUILD)/bin/traxis-probe --driver $(DRIVER) --sweeps 1 --length 500
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j4
+
+bench: build
+	@./tools/install-deps.sh xvfb xauth
+	cmake --build $(BUILD) --target benchmarks
+
+clean:
+	rm -rf $(BUILD)

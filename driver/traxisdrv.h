@@ -1,0 +1,98 @@
+/* The acquisition driver's exported interface: every export of both builds
+   (adapter and simulated), with C linkage and fixed integer widths. The program
+   binds these by name at start-up; nothing else is exported. */
+#ifndef TRAXIS_DRIVER_TRAXISDRV_H
+#define TRAXIS_DRIVER_TRAXISDRV_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define TRAXISDRV_API __attribute__((visibility("default")))
+#else
+#define TRAXISDRV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The adapter's description. Field order and widths are part of the interface:
+   the program reads `maxSweepLength` and the reserved word after it as one
+   32-bit value (low half first). */
+typedef struct DriverConfig {
+    int16_t hardwareType;      /* 1; -1 when DVRCONFIG found no port */
+    uint16_t channelInfo;      /* bits 0-4: number of channels */
+    int16_t triggerModeLimit;  /* largest trigger mode accepted */
+    int16_t rangeCount;        /* entries of rangeTable */
+    const uint16_t *rangeTable; /* full scale per range, millivolts */
+    int16_t sweepRateCount;    /* usable entries of sweepTable */
+    int16_t firstBlockRate;    /* rate indices from here on use block mode */
+    const int32_t *sweepTable; /* sample interval per rate index, ns; 0-terminated */
+    int16_t maxSweepLength;    /* samples per channel */
+    int16_t reserved;          /* always 0: high half of the 32-bit length limit */
+} DriverConfig;
+
+/* Hardware type codes the program knows besides 1 (adapters of other drivers
+   with the same exports). */
+enum { TRAXIS_TYPE_B = 200, TRAXIS_TYPE_C = 212, TRAXIS_TYPE_D = 216 };
+
+/* The caller's window for the rubber-band selection exports: a small table of
+   drawing operations, so the driver needs no toolkit. `window` is passed back
+   to every operation unchanged. */
+typedef struct TraxisWindow TraxisWindow;
+struct TraxisWindow {
+    void *window;
+    void *(*getDC)(TraxisWindow *w);                 /* client-area drawing context */
+    void (*releaseDC)(TraxisWindow *w, void *dc);
+    int16_t (*setROP2)(void *dc, int16_t mode);      /* returns the previous mode */
+    void (*moveTo)(void *dc, int16_t x, int16_t y);
+    void (*lineTo)(void *dc, int16_t x, int16_t y);  /* end point not drawn */
+    void (*patBltInvert)(void *dc, int16_t x, int16_t y, int16_t w, int16_t h);
+    TraxisWindow *(*setCapture)(TraxisWindow *w);    /* returns the previous holder */
+    void (*releaseCapture)(void);
+};
+
+/* Pen modes for setROP2. */
+enum { TRAXIS_R2_NOTXORPEN = 10, TRAXIS_R2_COPYPEN = 13 };
+
+/* Rubber-band rectangle, owned by the caller; not normalised. */
+typedef struct TraxisSelRect {
+    int16_t left, top, right, bottom;
+} TraxisSelRect;
+
+/* Lifecycle (configuration, timer, tick counter). */
+TRAXISDRV_API DriverConfig *DVRCONFIG(int16_t portIndex);
+TRAXISDRV_API void STARTDVR(int16_t portIndex);
+TRAXISDRV_API void ENDDVR(void);
+TRAXISDRV_API void TIMERCLK(uint16_t timerId, uint16_t msg, uint32_t user, uint32_t r1,
+                            uint32_t r2);
+TRAXISDRV_API uint16_t CHKSTATUS(void);
+TRAXISDRV_API void START_DELAY(void);
+TRAXISDRV_API int16_t TEST_DELAY(uint16_t limit);
+TRAXISDRV_API uint16_t READ_DELAY(void);
+TRAXISDRV_API int16_t WEP(int16_t exitCode);
+
+/* Adapter settings and acquisition. */
+TRAXISDRV_API int16_t SET_VPORT(int16_t channel, int16_t range);
+TRAXISDRV_API int16_t SET_ACDC(int16_t channel, int16_t coupling);
+TRAXISDRV_API int16_t SET_SWEEP(int16_t rateIndex);
+TRAXISDRV_API int16_t SET_COUNT(int16_t length);
+TRAXISDRV_API int16_t SET_TRIG(int16_t mode, int16_t level, int16_t source);
+TRAXISDRV_API int16_t TRIGCAPDLY(int16_t delay);
+TRAXISDRV_API int16_t SET_CHANS(int16_t mask);
+TRAXISDRV_API uint16_t READ_SAMPLES(int16_t *dest1, int16_t *dest2, uint16_t maxCount);
+TRAXISDRV_API int16_t CHK_TRACE(void);
+
+/* Rubber-band selection, drawn by inverting pixels. */
+TRAXISDRV_API TraxisWindow *STARTSELECTION(TraxisWindow *w, int16_t x, int16_t y,
+                                           TraxisSelRect *rect, uint16_t mode);
+TRAXISDRV_API int16_t UPDATESELECTION(TraxisWindow *w, int16_t x, int16_t y,
+                                      TraxisSelRect *rect, uint16_t mode);
+TRAXISDRV_API void ENDSELECTION(TraxisWindow *w, int16_t x, int16_t y, TraxisSelRect *rect);
+TRAXISDRV_API int16_t CLEARSELECTION(TraxisWindow *w, TraxisSelRect *rect, uint16_t mode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
