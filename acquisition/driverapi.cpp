@@ -1,0 +1,121 @@
+#include "acquisition/driverapi.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+void *loadedHandle = nullptr;
+
+std::string OneLine(const char *text)
+{
+    std::string line = text ? text : "unknown error";
+    for (char &c : line) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return line;
+}
+
+std::string ExecutableDirectory()
+{
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return {};
+    buffer[length] = '\0';
+    return std::filesystem::path(buffer).parent_path().string();
+}
+
+// The file to hand to dlopen: a bare name is preferred beside the executable.
+std::string ResolveLibrary(const std::string &which)
+{
+    std::string name = which;
+    if (which == "sim")
+        name = "libtraxisdrv-sim.so";
+    else if (which == "adapter")
+        name = "libtraxisdrv.so";
+    if (name.find('/') != std::string::npos)
+        return name;
+    std::string dir = ExecutableDirectory();
+    if (!dir.empty()) {
+        std::filesystem::path beside = std::filesystem::path(dir) / name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(beside, ec))
+            return beside.string();
+    }
+    return name; // the loader's search path
+}
+
+template <typename Fn>
+bool Bind(void *handle, const char *symbol, Fn &slot, const std::string &library,
+          std::string &error)
+{
+    dlerror();
+    void *address = dlsym(handle, symbol);
+    if (!address) {
+        error = "driver library " + library + " has no export " + symbol;
+        return false;
+    }
+    slot = reinterpret_cast<Fn>(address);
+    return true;
+}
+
+} // namespace
+
+DriverApi &driverApi()
+{
+    static DriverApi api;
+    return api;
+}
+
+bool LoadDriver(const std::string &which, std::string &error)
+{
+    if (which.empty()) {
+        error = "no driver library named";
+        return false;
+    }
+    std::string library = ResolveLibrary(which);
+    dlerror();
+    void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        error = "cannot load driver library " + library + ": " + OneLine(dlerror());
+        return false;
+    }
+    DriverApi api;
+    bool ok = Bind(handle, "DVRCONFIG", api.DVRCONFIG, library, error) &&
+              Bind(handle, "STARTDVR", api.STARTDVR, library, error) &&
+              Bind(handle, "ENDDVR", api.ENDDVR, library, error) &&
+              Bind(handle, "SET_VPORT", api.SET_VPORT, library, error) &&
+              Bind(handle, "SET_ACDC", api.SET_ACDC, library, error) &&
+              Bind(handle, "SET_SWEEP", api.SET_SWEEP, library, error) &&
+              Bind(handle, "SET_COUNT", api.SET_COUNT, library, error) &&
+              Bind(handle, "SET_TRIG", api.SET_TRIG, library, error) &&
+              Bind(handle, "TRIGCAPDLY", api.TRIGCAPDLY, library, error) &&
+              Bind(handle, "SET_CHANS", api.SET_CHANS, library, error) &&
+              Bind(handle, "READ_SAMPLES", api.READ_SAMPLES, library, error) &&
+              Bind(handle, "CHK_TRACE", api.CHK_TRACE, library, error);
+    if (!ok) {
+        dlclose(handle);
+        return false;
+    }
+    void *previous = loadedHandle;
+    loadedHandle = handle;
+    driverApi() = api;
+    if (previous)
+        dlclose(previous);
+    return true;
+}
+
+void UnloadDriver()
+{
+    driverApi() = DriverApi{};
+    if (loadedHandle) {
+        dlclose(loadedHandle);
+        loadedHandle = nullptr;
+    }
+}

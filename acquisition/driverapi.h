@@ -1,0 +1,38 @@
+// The DRIVER exports the program uses, bound by name from one driver build at start-up.
+// The program calls DRIVER only through driverApi(); tests put recording fakes into it.
+#ifndef TRAXIS_ACQUISITION_DRIVERAPI_H
+#define TRAXIS_ACQUISITION_DRIVERAPI_H
+
+#include <string>
+
+#include "driver/traxisdrv.h"
+
+struct DriverApi {
+    DriverConfig *(*DVRCONFIG)(int16_t portIndex) = nullptr;
+    void (*STARTDVR)(int16_t portIndex) = nullptr;
+    void (*ENDDVR)(void) = nullptr;
+    int16_t (*SET_VPORT)(int16_t channel, int16_t range) = nullptr;
+    int16_t (*SET_ACDC)(int16_t channel, int16_t coupling) = nullptr;
+    int16_t (*SET_SWEEP)(int16_t rateIndex) = nullptr;
+    int16_t (*SET_COUNT)(int16_t length) = nullptr;
+    int16_t (*SET_TRIG)(int16_t mode, int16_t level, int16_t source) = nullptr;
+    int16_t (*TRIGCAPDLY)(int16_t delay) = nullptr;
+    int16_t (*SET_CHANS)(int16_t mask) = nullptr;
+    uint16_t (*READ_SAMPLES)(int16_t *dest1, int16_t *dest2, uint16_t maxCount) = nullptr;
+    int16_t (*CHK_TRACE)(void) = nullptr;
+};
+
+// The bound table; all entries are null until LoadDriver succeeds.
+DriverApi &driverApi();
+
+// Loads a driver build and binds every export of DriverApi. `which` is "sim"
+// (libtraxisdrv-sim.so), "adapter" (libtraxisdrv.so) or a library path; a bare file name
+// is looked for beside the running executable first, then on the loader's search path.
+// On failure returns false, leaves the previous binding in place and puts one line
+// into `error`.
+bool LoadDriver(const std::string &which, std::string &error);
+
+// Clears the table and unloads the library LoadDriver opened (if any). Call ENDDVR first.
+void UnloadDriver();
+
+#endif
