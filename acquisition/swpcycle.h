@@ -1,0 +1,79 @@
+// The sweep cycle, the program's main loop. The main frame's fast timer (55 ms) calls
+// OnSweepTick, its slow timer (1 s) OnSecondTick; the buttons call SingleSweep, RunPause,
+// RequestErase and ToggleLogging. State is shown in status pane 1.
+#ifndef TRAXIS_ACQUISITION_SWPCYCLE_H
+#define TRAXIS_ACQUISITION_SWPCYCLE_H
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+class CTraxisDoc;
+struct MeasurementRecord;
+
+// Status states of pane 1.
+enum SweepStatus : int16_t {
+    STATUS_TIMED_WAIT = 0, // "SS " and the countdown
+    STATUS_PAUSE = 1,
+    STATUS_TRIG_SWEEP = 2,
+    STATUS_SWEEP = 3,
+    STATUS_CALC = 4,
+    STATUS_HOLD = 5,
+    STATUS_LOG = 6,
+    STATUS_PAUSE_SWEEP = 7,
+    STATUS_STATE_COUNT = 8,
+};
+
+// Bits of holdMask.
+enum HoldBits : uint16_t {
+    HOLD_PAUSED = 0x0001,   // Run/Stp
+    HOLD_PRINTING = 0x0002,
+    HOLD_TIMED = 0x0004,    // S Swp: timed sweeps
+    HOLD_WAITING = 0x8000,  // waiting after a completed sweep
+};
+
+// The text of a state as pane 1 shows it, trailing blanks included; state 0 carries the
+// countdown (holdCounter right-aligned in 5 characters when the live document's holdTime is
+// not 0). Empty for states 8 and above.
+std::string StatusText(int16_t state);
+
+struct SweepCycleState {
+    int16_t sweepComplete = 0;
+    uint16_t holdMask = 0;
+    uint16_t holdCounter = 30;
+    int16_t loggingOn = 0;
+    int16_t eraseEachSweep = 1; // the scope view clears old traces at every sweep start
+    int16_t erasePending = 0;   // clear the display before the next sweep starts
+
+    void Reset() { *this = SweepCycleState(); }
+};
+
+SweepCycleState &sweepCycle();
+
+// What the cycle calls out to when a sweep completes. Start-up installs the measurements and
+// the log writer; tests install recorders. A null entry is skipped (now: std::time).
+struct SweepCallOuts {
+    void (*measure)(MeasurementRecord &record, const CTraxisDoc &doc) = nullptr;
+    // Writes one log record of the live document; false with a one-line error when none
+    // could be written.
+    bool (*writeLog)(std::string &error) = nullptr;
+    std::time_t (*now)() = nullptr;
+};
+
+SweepCallOuts &sweepCallOuts();
+
+void OnSweepTick();
+void OnSecondTick();
+void SingleSweep();
+void RunPause();
+void RequestErase();
+void ToggleLogging();
+// Printing holds the cycle: set before printing a view, cleared when it ends.
+void BeginPrintHold();
+void EndPrintHold();
+
+// Samples the live document's buffers take in this sweep: sweepLength, bounded by the
+// buffers' size.
+int32_t SweepTarget(const CTraxisDoc &doc);
+
+#endif

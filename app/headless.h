@@ -1,0 +1,18 @@
+// The program without windows: the same start-up and sweep cycle, paced by the two timers in
+// a plain loop, for unattended logging and measuring.
+#ifndef TRAXIS_APP_HEADLESS_H
+#define TRAXIS_APP_HEADLESS_H
+
+#include <string>
+#include <vector>
+
+// True when the arguments ask for the headless mode (--headless).
+bool WantsHeadless(int argc, char **argv);
+
+// Runs `traxis --headless ...`; returns the exit status.
+int RunHeadless(int argc, char **argv);
+
+// The usage text of --help (shared with the window program).
+std::string UsageText();
+
+#endif

@@ -1,0 +1,29 @@
+// Start-up without windows: the printer-port switches, the driver's description, the
+// hardware-type dispatch, starting the driver and bringing the live document in line with it;
+// and stopping the driver at exit. The window program and the headless mode share it.
+#ifndef TRAXIS_APP_STARTUP_H
+#define TRAXIS_APP_STARTUP_H
+
+#include <cstdint>
+#include <string>
+
+#include "acquisition/hardware.h" // portIndex, driverConfig, typeSelector, codeCount, ...
+
+// Scans `text` for "/1", "/2", "/3" (first, second, third port); the last switch wins; any
+// other character after "/" leaves `portIndex` as it is. Returns the resulting index.
+int16_t ScanPortSwitches(const std::string &text, int16_t portIndex);
+
+// Installs the sweep cycle's call-outs: the measurements and the log writer.
+void InstallCoreCallOuts();
+
+// Everything start-up does once the first document exists (it must be live and current for
+// the settings to reach the driver): DVRCONFIG(portIndex), the type dispatch (refilling the
+// bar lists for every type but 1), STARTDVR(portIndex) and the live document's
+// InitSweepFromDriver / InitChannelFromDriver. Needs a bound driver; false with a one-line
+// error when DVRCONFIG gives no description.
+bool StartAcquisition(std::string &error);
+
+// ENDDVR, once, if the driver was started; safe to call again.
+void StopAcquisition();
+
+#endif
