@@ -1,0 +1,284 @@
+#include "platform/ddx.h"
+
+#include "platform/dlgtemplate.h"
+#include "platform/msgbox.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+const char *const kPromptParseInt = "Please enter an integer.";
+const char *const kPromptParseReal = "Please enter a number.";
+const char *const kPromptIntRange = "Please enter an integer between %1 and %2.";
+const char *const kPromptRealRange = "Please enter a number between %1 and %2.";
+
+namespace {
+
+// Significant digits of the bounds and of the values shown, as for float and double.
+constexpr int kFloatDigits = std::numeric_limits<float>::digits10;
+constexpr int kDoubleDigits = std::numeric_limits<double>::digits10;
+
+bool IsBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QString Trimmed(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString TextOf(QWidget *w)
+{
+    if (auto *e = dynamic_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *c = dynamic_cast<QComboBox *>(w))
+        return c->currentText();
+    if (auto *b = dynamic_cast<QAbstractButton *>(w))
+        return b->text();
+    return {};
+}
+
+void SetTextOf(QWidget *w, const QString &text)
+{
+    if (auto *e = dynamic_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *c = dynamic_cast<QComboBox *>(w))
+        c->setCurrentText(text);
+    else if (auto *b = dynamic_cast<QAbstractButton *>(w))
+        b->setText(text);
+}
+
+template <class Int> void ExchangeInteger(DataExchange &dx, int id, Int &value)
+{
+    if (!dx.Active())
+        return;
+    QWidget *w = dx.PrepareCtrl(id);
+    if (!w)
+        return;
+    if (!dx.SaveAndValidate()) {
+        SetTextOf(w, QString::number(value));
+        return;
+    }
+    const std::optional<long long> parsed = ParseInteger(TextOf(w));
+    // A value the field cannot hold is refused rather than wrapped.
+    if (!parsed || *parsed < static_cast<long long>(std::numeric_limits<Int>::min())
+        || *parsed > static_cast<long long>(std::numeric_limits<Int>::max())) {
+        dx.Fail(QString::fromLatin1(kPromptParseInt));
+        return;
+    }
+    value = static_cast<Int>(*parsed);
+}
+
+template <class Real> void ExchangeReal(DataExchange &dx, int id, Real &value, int digits)
+{
+    if (!dx.Active())
+        return;
+    QWidget *w = dx.PrepareCtrl(id);
+    if (!w)
+        return;
+    if (!dx.SaveAndValidate()) {
+        SetTextOf(w, FormatFloatValue(value, digits));
+        return;
+    }
+    const std::optional<double> parsed = ParseReal(TextOf(w));
+    if (!parsed || std::fabs(*parsed) > static_cast<double>(std::numeric_limits<Real>::max())) {
+        dx.Fail(QString::fromLatin1(kPromptParseReal));
+        return;
+    }
+    value = static_cast<Real>(*parsed);
+}
+
+} // namespace
+
+QWidget *DataExchange::PrepareCtrl(int id)
+{
+    lastCtrl_ = controls_.Control(id);
+    return lastCtrl_;
+}
+
+void DataExchange::Fail(const QString &message)
+{
+    failed_ = true;
+    QWidget *window = lastCtrl_ ? lastCtrl_->window() : nullptr;
+    ShowMessageBox(message, MB_ICONEXCLAMATION, window);
+    if (!lastCtrl_)
+        return;
+    lastCtrl_->setFocus(Qt::OtherFocusReason);
+    if (auto *e = dynamic_cast<QLineEdit *>(lastCtrl_))
+        e->selectAll();
+}
+
+std::optional<long long> ParseInteger(const QString &text)
+{
+    const QString t = Trimmed(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+        negative = t[i++] == u'-';
+    if (i == t.size())
+        return std::nullopt;
+    long long magnitude = 0;
+    constexpr long long kCap = 1LL << 40; // far beyond any field; keeps the sum from overflowing
+    for (; i < t.size(); ++i) {
+        if (t[i] < u'0' || t[i] > u'9')
+            return std::nullopt;
+        magnitude = std::min(kCap, magnitude * 10 + (t[i].unicode() - u'0'));
+    }
+    return negative ? -magnitude : magnitude;
+}
+
+std::optional<double> ParseReal(const QString &text)
+{
+    const QString t = Trimmed(text);
+    // Only plain decimal notation: sign, digits with an optional point, optional exponent.
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    auto digitsFrom = [&](qsizetype &k) {
+        const qsizetype start = k;
+        while (k < n && t[k] >= u'0' && t[k] <= u'9')
+            ++k;
+        return k - start;
+    };
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    const qsizetype numberStart = i;
+    qsizetype mantissaDigits = digitsFrom(i);
+    if (i < n && t[i] == u'.') {
+        ++i;
+        mantissaDigits += digitsFrom(i);
+    }
+    if (mantissaDigits == 0)
+        return std::nullopt;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        if (digitsFrom(i) == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
+    const QByteArray latin = t.mid(numberStart).toLatin1();
+    double magnitude = 0.0;
+    const auto [end, ec] = std::from_chars(latin.constData(), latin.constData() + latin.size(),
+                                           magnitude, std::chars_format::general);
+    if (ec != std::errc() || end != latin.constData() + latin.size() || !std::isfinite(magnitude))
+        return std::nullopt;
+    return numberStart > 0 && t[0] == u'-' ? -magnitude : magnitude;
+}
+
+QString FormatFloatValue(double value, int significantDigits)
+{
+    return QString::asprintf("%.*g", significantDigits, value);
+}
+
+QString IntRangeMessage(long long minValue, long long maxValue)
+{
+    return QString::fromLatin1(kPromptIntRange).arg(minValue).arg(maxValue);
+}
+
+QString RealRangeMessage(double minValue, double maxValue, int significantDigits)
+{
+    return QString::fromLatin1(kPromptRealRange)
+        .arg(FormatFloatValue(minValue, significantDigits),
+             FormatFloatValue(maxValue, significantDigits));
+}
+
+void DDX_Text(DataExchange &dx, int id, int16_t &value) { ExchangeInteger(dx, id, value); }
+void DDX_Text(DataExchange &dx, int id, uint16_t &value) { ExchangeInteger(dx, id, value); }
+void DDX_Text(DataExchange &dx, int id, int32_t &value) { ExchangeInteger(dx, id, value); }
+void DDX_Text(DataExchange &dx, int id, float &value) { ExchangeReal(dx, id, value, kFloatDigits); }
+void DDX_Text(DataExchange &dx, int id, double &value)
+{
+    ExchangeReal(dx, id, value, kDoubleDigits);
+}
+
+void DDX_Text(DataExchange &dx, int id, QString &value)
+{
+    if (!dx.Active())
+        return;
+    QWidget *w = dx.PrepareCtrl(id);
+    if (!w)
+        return;
+    if (dx.SaveAndValidate())
+        value = TextOf(w);
+    else
+        SetTextOf(w, value);
+}
+
+void DDV_MinMaxInt(DataExchange &dx, long value, long minValue, long maxValue)
+{
+    if (dx.SaveAndValidate() && dx.Active() && (value < minValue || value > maxValue))
+        dx.Fail(IntRangeMessage(minValue, maxValue));
+}
+
+void DDV_MinMaxUInt(DataExchange &dx, unsigned long value, unsigned long minValue,
+                    unsigned long maxValue)
+{
+    if (dx.SaveAndValidate() && dx.Active() && (value < minValue || value > maxValue))
+        dx.Fail(QString::fromLatin1(kPromptIntRange).arg(minValue).arg(maxValue));
+}
+
+void DDV_MinMaxFloat(DataExchange &dx, float value, float minValue, float maxValue)
+{
+    if (dx.SaveAndValidate() && dx.Active() && !(value >= minValue && value <= maxValue))
+        dx.Fail(RealRangeMessage(minValue, maxValue, kFloatDigits));
+}
+
+void DDV_MinMaxDouble(DataExchange &dx, double value, double minValue, double maxValue)
+{
+    if (dx.SaveAndValidate() && dx.Active() && !(value >= minValue && value <= maxValue))
+        dx.Fail(RealRangeMessage(minValue, maxValue, kDoubleDigits));
+}
+
+void DDX_Radio(DataExchange &dx, int firstId, int16_t &value)
+{
+    if (!dx.Active() || !dx.PrepareCtrl(firstId))
+        return;
+    if (dx.SaveAndValidate())
+        value = static_cast<int16_t>(dx.Controls().CheckedRadioIndex(firstId));
+    else
+        dx.Controls().SetCheckedRadioIndex(firstId, value);
+}
+
+void DDX_Check(DataExchange &dx, int id, bool &value)
+{
+    if (!dx.Active())
+        return;
+    auto *b = dynamic_cast<QAbstractButton *>(dx.PrepareCtrl(id));
+    if (!b)
+        return;
+    if (dx.SaveAndValidate())
+        value = b->isChecked();
+    else
+        b->setChecked(value);
+}
+
+void DDX_CBIndex(DataExchange &dx, int id, int16_t &value)
+{
+    if (!dx.Active())
+        return;
+    QWidget *w = dx.PrepareCtrl(id);
+    if (auto *c = dynamic_cast<QComboBox *>(w)) {
+        if (dx.SaveAndValidate())
+            value = static_cast<int16_t>(c->currentIndex());
+        else
+            c->setCurrentIndex(value >= 0 && value < c->count() ? value : -1);
+    } else if (auto *l = dynamic_cast<QListWidget *>(w)) {
+        if (dx.SaveAndValidate())
+            value = static_cast<int16_t>(l->currentRow());
+        else
+            l->setCurrentRow(value >= 0 && value < l->count() ? value : -1);
+    }
+}

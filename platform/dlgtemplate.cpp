@@ -1,0 +1,421 @@
+#include "platform/dlgtemplate.h"
+
+#include "platform/ddx.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr const char *kIdProperty = "dlgControlId";
+
+struct DialogColors {
+    QColor background;
+    QColor text;
+};
+
+std::optional<DialogColors> &GlobalDialogColors()
+{
+    static std::optional<DialogColors> colors;
+    return colors;
+}
+
+bool IsClassicDialogFace(const std::string &face)
+{
+    return face.empty() || face == "MS Sans Serif" || face == "MS Shell Dlg" || face == "Helv"
+        || face == "System";
+}
+
+// Windows-sized icons are 32 x 32 pixels whatever the template says.
+constexpr int kIconPixels = 32;
+
+QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
+{
+    const QString text = QString::fromStdString(c.text);
+    QWidget *w = nullptr;
+    QRect rect = u.Rect(c.x, c.y, c.cx, c.cy);
+    switch (c.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto *b = new QPushButton(text, host);
+        if (c.kind == ControlKind::DefPushButton)
+            b->setDefault(true);
+        w = b;
+        break;
+    }
+    case ControlKind::RadioButton: {
+        auto *b = new QRadioButton(text, host);
+        b->setAutoExclusive(false); // exclusivity comes from the template's groups
+        w = b;
+        break;
+    }
+    case ControlKind::CheckBox: w = new QCheckBox(text, host); break;
+    case ControlKind::StaticLeft:
+    case ControlKind::StaticRight:
+    case ControlKind::StaticCenter: {
+        auto *l = new QLabel(text, host);
+        l->setTextFormat(Qt::PlainText);
+        Qt::Alignment h = c.kind == ControlKind::StaticRight    ? Qt::AlignRight
+                          : c.kind == ControlKind::StaticCenter ? Qt::AlignHCenter
+                                                                : Qt::AlignLeft;
+        l->setAlignment(h | Qt::AlignTop);
+        w = l;
+        break;
+    }
+    case ControlKind::GroupBox: w = new QGroupBox(text, host); break;
+    case ControlKind::Edit: {
+        auto *e = new QLineEdit(text, host);
+        e->setReadOnly(c.flags & CTL_READONLY);
+        w = e;
+        break;
+    }
+    case ControlKind::DropDownList: {
+        auto *l = new DropDownList(host);
+        for (const std::string &item : c.items)
+            l->addItem(QString::fromStdString(item));
+        l->setCurrentIndex(-1);
+        // The template's height includes the dropped part; the closed part is one line.
+        const int closed = std::clamp(l->sizeHint().height(), u.Y(10), u.Y(14));
+        const int dropped = std::max(0, rect.height() - closed);
+        const int itemHeight = std::max(1, QFontMetrics(host->font()).height());
+        l->setMaxVisibleItems(std::max(1, dropped / itemHeight));
+        rect.setHeight(closed);
+        w = l;
+        break;
+    }
+    case ControlKind::ListBox: {
+        auto *l = new QListWidget(host);
+        for (const std::string &item : c.items)
+            l->addItem(QString::fromStdString(item));
+        w = l;
+        break;
+    }
+    case ControlKind::Icon: {
+        auto *l = new QLabel(host);
+        const QIcon icon = text.isEmpty() ? QApplication::windowIcon() : QIcon(text);
+        l->setPixmap(icon.pixmap(kIconPixels, kIconPixels));
+        rect.setSize(QSize(kIconPixels, kIconPixels));
+        w = l;
+        break;
+    }
+    }
+    w->setGeometry(rect);
+    w->setProperty(kIdProperty, c.id);
+    if (c.id >= 0)
+        w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
+    if (c.flags & CTL_DISABLED)
+        w->setEnabled(false);
+    if (c.flags & CTL_HIDDEN)
+        w->hide();
+    if (c.kind == ControlKind::GroupBox)
+        w->lower(); // a frame around other controls, never over them
+    return w;
+}
+
+} // namespace
+
+const DlgControl *DlgTemplate::Find(int controlId) const
+{
+    for (const DlgControl &c : controls)
+        if (c.id == controlId)
+            return &c;
+    return nullptr;
+}
+
+QFont TemplateFont(const DlgTemplate &tpl)
+{
+    QFont font;
+    if (IsClassicDialogFace(tpl.fontFace)) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setStyleHint(QFont::SansSerif);
+    } else {
+        font = QFont(QString::fromStdString(tpl.fontFace));
+    }
+    font.setPointSize(tpl.fontPointSize > 0 ? tpl.fontPointSize : 8);
+    return font;
+}
+
+DialogUnits DialogUnits::FromFont(const QFont &font)
+{
+    const QFontMetrics fm(font);
+    // The average width of the 52 letters, rounded, as dialog base units are measured.
+    const int letters =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    DialogUnits u;
+    u.baseX = std::max(1, (letters / 26 + 1) / 2);
+    u.baseY = std::max(1, fm.height());
+    return u;
+}
+
+int DialogUnits::X(int dlu) const
+{
+    return static_cast<int>(std::lround(static_cast<double>(dlu) * baseX / 4.0));
+}
+
+int DialogUnits::Y(int dlu) const
+{
+    return static_cast<int>(std::lround(static_cast<double>(dlu) * baseY / 8.0));
+}
+
+QRect DialogUnits::Rect(int x, int y, int cx, int cy) const
+{
+    const int left = X(x), top = Y(y);
+    return QRect(left, top, X(x + cx) - left, Y(y + cy) - top);
+}
+
+QSize DialogUnits::Size(int cx, int cy) const
+{
+    return QSize(X(cx), Y(cy));
+}
+
+QWidget *TemplateControls::Control(int id) const
+{
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+std::vector<int> TemplateControls::RadioGroup(int id) const
+{
+    for (const std::vector<int> &group : radioGroups_)
+        if (std::find(group.begin(), group.end(), id) != group.end())
+            return group;
+    return {};
+}
+
+void TemplateControls::CheckRadioButton(int id)
+{
+    const std::vector<int> group = RadioGroup(id);
+    for (int member : group)
+        if (auto *b = ControlAs<QAbstractButton>(member))
+            b->setChecked(member == id);
+}
+
+int TemplateControls::CheckedRadioIndex(int firstId) const
+{
+    const std::vector<int> group = RadioGroup(firstId);
+    const auto start = std::find(group.begin(), group.end(), firstId);
+    for (auto it = start; it != group.end(); ++it) {
+        auto *b = ControlAs<QAbstractButton>(*it);
+        if (b && b->isChecked())
+            return static_cast<int>(it - start);
+    }
+    return -1;
+}
+
+void TemplateControls::SetCheckedRadioIndex(int firstId, int index)
+{
+    const std::vector<int> group = RadioGroup(firstId);
+    const auto start = std::find(group.begin(), group.end(), firstId);
+    if (start == group.end())
+        return;
+    const long available = group.end() - start;
+    if (index >= 0 && index < available) {
+        CheckRadioButton(*(start + index));
+        return;
+    }
+    for (int member : group)
+        if (auto *b = ControlAs<QAbstractButton>(member))
+            b->setChecked(false);
+}
+
+void TemplateControls::Notify(int id, ControlNotify code) const
+{
+    if (handler_)
+        handler_(id, code);
+}
+
+namespace {
+
+// Keeps a template's lookup table alive exactly as long as its host.
+class ControlsHolder : public QObject {
+public:
+    ControlsHolder(TemplateControls *controls, QObject *parent)
+        : QObject(parent), controls_(controls) {}
+    ~ControlsHolder() override { delete controls_; }
+
+private:
+    TemplateControls *controls_;
+};
+
+} // namespace
+
+TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHandler handler)
+{
+    const QFont font = TemplateFont(tpl);
+    host->setFont(font);
+    auto *tc = new TemplateControls(tpl, DialogUnits::FromFont(font));
+    tc->handler_ = std::move(handler);
+    const DialogUnits &u = tc->units_;
+
+    std::vector<int> *group = nullptr;
+    for (const DlgControl &c : tpl.controls) {
+        if (!group || (c.flags & CTL_GROUP)) {
+            tc->radioGroups_.emplace_back();
+            group = &tc->radioGroups_.back();
+        }
+        QWidget *w = CreateControl(c, u, host);
+        if (c.id >= 0 && !tc->byId_.count(c.id))
+            tc->byId_[c.id] = w;
+        if (c.kind == ControlKind::RadioButton && c.id >= 0)
+            group->push_back(c.id);
+
+        const int id = c.id;
+        if (c.kind == ControlKind::RadioButton) {
+            // Radio buttons of one group exclude each other, and a click never unchecks.
+            QObject::connect(static_cast<QAbstractButton *>(w), &QAbstractButton::clicked, host,
+                             [tc, id] {
+                                 tc->CheckRadioButton(id);
+                                 tc->Notify(id, ControlNotify::Clicked);
+                             });
+        } else if (auto *b = dynamic_cast<QAbstractButton *>(w)) {
+            QObject::connect(b, &QAbstractButton::clicked, host,
+                             [tc, id] { tc->Notify(id, ControlNotify::Clicked); });
+        } else if (auto *l = dynamic_cast<DropDownList *>(w)) {
+            QObject::connect(l, &QComboBox::activated, host,
+                             [tc, id] { tc->Notify(id, ControlNotify::SelChange); });
+            l->onCloseUp = [tc, id] { tc->Notify(id, ControlNotify::CloseUp); };
+        } else if (auto *e = dynamic_cast<QLineEdit *>(w)) {
+            QObject::connect(e, &QLineEdit::textEdited, host,
+                             [tc, id] { tc->Notify(id, ControlNotify::EditChange); });
+        } else if (auto *lb = dynamic_cast<QListWidget *>(w)) {
+            QObject::connect(lb, &QListWidget::itemClicked, host,
+                             [tc, id] { tc->Notify(id, ControlNotify::SelChange); });
+        }
+    }
+    std::erase_if(tc->radioGroups_, [](const std::vector<int> &g) { return g.empty(); });
+
+    const QSize size = u.Size(tpl.cx, tpl.cy);
+    host->setMinimumSize(size);
+    host->resize(size);
+    ApplyDialogColors(host);
+    // Created last, so deleted after every control of the host.
+    new ControlsHolder(tc, host);
+    return tc;
+}
+
+void SetDialogBkColor(const QColor &background, const QColor &text)
+{
+    GlobalDialogColors() = DialogColors{background, text};
+}
+
+void ApplyDialogColors(QWidget *widget)
+{
+    const std::optional<DialogColors> &colors = GlobalDialogColors();
+    if (!colors)
+        return;
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, colors->background);
+    p.setColor(QPalette::WindowText, colors->text);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+// ---- CDialog ------------------------------------------------------------------------------
+
+namespace {
+
+CDialog::ModalHook &GlobalModalHook()
+{
+    static CDialog::ModalHook hook;
+    return hook;
+}
+
+} // namespace
+
+CDialog::CDialog(const DlgTemplate &tpl, QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromStdString(tpl.caption));
+    controls_ = BuildTemplate(tpl, this, [this](int id, ControlNotify code) { Dispatch(id, code); });
+    setFixedSize(controls_->Units().Size(tpl.cx, tpl.cy));
+}
+
+CDialog::~CDialog()
+{
+    // The controls may still report while the dialog goes; nobody is there to answer.
+    controls_->SetNotifyHandler({});
+}
+
+CDialog::ModalHook CDialog::SetModalHook(ModalHook hook)
+{
+    return std::exchange(GlobalModalHook(), std::move(hook));
+}
+
+int CDialog::DoModal()
+{
+    resultCode_ = 0;
+    OnInitDialog();
+    if (GlobalModalHook()) {
+        show();
+        GlobalModalHook()(*this);
+        if (resultCode_ == 0)
+            EndDialog(IDCANCEL);
+        return resultCode_;
+    }
+    exec();
+    return resultCode_ ? resultCode_ : IDCANCEL;
+}
+
+void CDialog::Open()
+{
+    resultCode_ = 0;
+    OnInitDialog();
+    show();
+}
+
+bool CDialog::UpdateData(bool saveAndValidate)
+{
+    DataExchange dx(*controls_, saveAndValidate);
+    DoDataExchange(dx);
+    return !dx.Failed();
+}
+
+void CDialog::EndDialog(int result)
+{
+    resultCode_ = result;
+    QDialog::done(result);
+}
+
+bool CDialog::OnInitDialog()
+{
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::DoDataExchange(DataExchange &) {}
+
+void CDialog::OnOK()
+{
+    if (UpdateData(true))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::OnNotify(int, ControlNotify) {}
+
+void CDialog::Dispatch(int id, ControlNotify code)
+{
+    if (code == ControlNotify::Clicked && id == IDOK)
+        OnOK();
+    else if (code == ControlNotify::Clicked && id == IDCANCEL)
+        OnCancel();
+    else
+        OnNotify(id, code);
+}
