@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -46,28 +47,64 @@ unsigned reverseBits(unsigned i, int bits)
 
 // One stage of butterflies over blocks of 2h points. The twiddles w[0..h-1] are those of the
 // recurrence; every butterfly of a stage touches its own pair of points, so running the blocks
-// in the inner position instead of the twiddles changes no result.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void butterflyStage(float *re, float *im, int n, int h, const float *wre, const float *wim)
+// in the outer position and the twiddles in the inner one changes no result. Lanes of a vector
+// do exactly the float operations of one scalar butterfly each.
+template <typename V, int Lanes>
+inline void butterflyLanes(float *re, float *im, int n, int h, const float *wre,
+                           const float *wim)
 {
     for (int b = 0; b < n; b += 2 * h) {
-        float *__restrict kr = re + b;
-        float *__restrict ki = im + b;
-        float *__restrict ur = re + b + h;
-        float *__restrict ui = im + b + h;
-        for (int j = 0; j < h; ++j) {
-            const float tr = ur[j] * wre[j] - ui[j] * wim[j];
-            const float ti = ui[j] * wre[j] + ur[j] * wim[j];
-            ur[j] = kr[j] - tr;
-            kr[j] = kr[j] + tr;
-            ui[j] = ki[j] - ti;
-            ki[j] = ki[j] + ti;
+        float *kr = re + b;
+        float *ki = im + b;
+        float *ur = re + b + h;
+        float *ui = im + b + h;
+        for (int j = 0; j < h; j += Lanes) {
+            V xr, xi, yr, yi, wr, wi;
+            std::memcpy(&xr, kr + j, sizeof(V));
+            std::memcpy(&xi, ki + j, sizeof(V));
+            std::memcpy(&yr, ur + j, sizeof(V));
+            std::memcpy(&yi, ui + j, sizeof(V));
+            std::memcpy(&wr, wre + j, sizeof(V));
+            std::memcpy(&wi, wim + j, sizeof(V));
+            const V tr = yr * wr - yi * wi;
+            const V ti = yi * wr + yr * wi;
+            const V nur = xr - tr;
+            const V nkr = xr + tr;
+            const V nui = xi - ti;
+            const V nki = xi + ti;
+            std::memcpy(ur + j, &nur, sizeof(V));
+            std::memcpy(kr + j, &nkr, sizeof(V));
+            std::memcpy(ui + j, &nui, sizeof(V));
+            std::memcpy(ki + j, &nki, sizeof(V));
         }
     }
 }
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+
+void butterflyStage(float *re, float *im, int n, int h, const float *wre, const float *wim)
+{
+    butterflyLanes<Float4, 4>(re, im, n, h, wre, wim);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void butterflyStageWide(float *re, float *im, int n, int h,
+                                                        const float *wre, const float *wim)
+{
+    if (h >= 8) {
+        butterflyLanes<Float8, 8>(re, im, n, h, wre, wim);
+    } else {
+        butterflyLanes<Float4, 4>(re, im, n, h, wre, wim);
+    }
+}
+
+bool haveWideVectors()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 
 // The first two stages have one and two twiddles: (1, 0) and (1, 0), (0, -1). They are run
 // together over groups of four points with the same multiplications as the general stage, so
@@ -255,9 +292,22 @@ void SpectrumCalculator::transform(float *re, float *im, int16_t exponent) const
         }
     }
     firstTwoStages(re, im, n, &stageTwiddleRe_[1], &stageTwiddleIm_[1]);
+#if defined(__x86_64__)
+    const bool wide = haveWideVectors();
+#else
+    const bool wide = false;
+#endif
     for (int s = 2; (1 << s) < n; ++s) {
         const int h = 1 << s;
-        butterflyStage(re, im, n, h, &stageTwiddleRe_[h - 1], &stageTwiddleIm_[h - 1]);
+        const float *wre = &stageTwiddleRe_[h - 1];
+        const float *wim = &stageTwiddleIm_[h - 1];
+#if defined(__x86_64__)
+        if (wide) {
+            butterflyStageWide(re, im, n, h, wre, wim);
+            continue;
+        }
+#endif
+        butterflyStage(re, im, n, h, wre, wim);
     }
 }
 
