@@ -60,6 +60,11 @@ struct DocumentState {
 
 DocumentState &documentState();
 
+// Reads a log file into a document that is not live (the files layer's reader, installed
+// by start-up): 1 on success, 0 with a one-line error.
+using LogFileReader = int16_t (*)(CTraxisDoc &doc, const std::string &name, std::string *error);
+LogFileReader &logFileReader();
+
 // Ends the program at once with `status`, calling ENDDVR first when a driver is bound.
 [[noreturn]] void EndProgramNow(int status);
 

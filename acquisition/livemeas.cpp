@@ -1,0 +1,32 @@
+// The measurement records every document and the sweep cycle hold; the measurements
+// themselves are computed in the scope layer.
+#include "scope/vcalcs.h"
+
+int16_t NextMeasurementChannel()
+{
+    static int16_t constructed = 0;
+    const int16_t channel = static_cast<int16_t>(constructed & 1);
+    constructed = static_cast<int16_t>(channel ^ 1);
+    return channel;
+}
+
+namespace {
+std::array<MeasurementRecord, 2> FreshPair()
+{
+    std::array<MeasurementRecord, 2> pair;
+    pair[0].channel = 0;
+    pair[1].channel = 1;
+    return pair;
+}
+} // namespace
+
+std::array<MeasurementRecord, 2> &liveMeasurements()
+{
+    static std::array<MeasurementRecord, 2> records = FreshPair();
+    return records;
+}
+
+void ResetLiveMeasurements()
+{
+    liveMeasurements() = FreshPair();
+}

@@ -1,0 +1,264 @@
+#include "acquisition/swpcycle.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "acquisition/driverapi.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/ui.h"
+#include "acquisition/vorlan.h"
+#include "scope/vcalcs.h"
+
+namespace {
+
+const char *const kStatusTexts[STATUS_STATE_COUNT] = {
+    "SS ", "Pause    ", "TrgSWP   ", "Sweep    ", "Calc     ", "Hold     ", "Log      ",
+    "PauseSWP ",
+};
+
+void Status(int16_t state)
+{
+    uiFrame().SetStatus(state);
+}
+
+void StampTime(CTraxisDoc &doc)
+{
+    const std::time_t now = sweepCallOuts().now ? sweepCallOuts().now() : std::time(nullptr);
+    doc.sweepTime = now;
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (std::strftime(doc.sweepTimeText, sizeof doc.sweepTimeText, "%H:%M:%S", &local) == 0)
+        doc.sweepTimeText[0] = '\0';
+    if (std::strftime(doc.sweepDateText, sizeof doc.sweepDateText, "%m/%d/%y", &local) == 0)
+        doc.sweepDateText[0] = '\0';
+}
+
+// Copies what the driver has staged, never past the sweep's end or the buffers' size.
+void ReadSamples(CTraxisDoc &doc)
+{
+    const int32_t have = std::max<int32_t>(doc.samplesRead[0], 0);
+    const int32_t room = std::max<int32_t>(SweepTarget(doc) - have, 0);
+    int32_t n = 0;
+    if (room > 0 && driverApi().READ_SAMPLES) {
+        n = driverApi().READ_SAMPLES(doc.sampleBuffers[0].data() + have,
+                                     doc.sampleBuffers[1].data() + have,
+                                     static_cast<uint16_t>(room));
+        n = std::min(n, room);
+    }
+    doc.samplesRead[0] = static_cast<int16_t>(have + n);
+    if (doc.samplesRead[1] != doc.samplesRead[0])
+        doc.samplesRead[1] = doc.samplesRead[0];
+}
+
+void WriteLogRecord()
+{
+    if (sweepCallOuts().writeLog == nullptr)
+        return;
+    std::string error;
+    if (!sweepCallOuts().writeLog(error))
+        uiFrame().ReportError(error);
+}
+
+// Time stamp set by the caller; measures both channels and writes the log record.
+void CompleteSweep(CTraxisDoc &doc)
+{
+    Status(STATUS_CALC);
+    if (sweepCallOuts().measure) {
+        sweepCallOuts().measure(liveMeasurements()[0], doc);
+        sweepCallOuts().measure(liveMeasurements()[1], doc);
+    }
+    if (sweepCycle().loggingOn) {
+        Status(STATUS_LOG);
+        WriteLogRecord();
+    }
+    Status(STATUS_HOLD);
+}
+
+} // namespace
+
+std::string StatusText(int16_t state)
+{
+    if (state < 0 || state >= STATUS_STATE_COUNT)
+        return {};
+    std::string text = kStatusTexts[state];
+    const CTraxisDoc *live = documentState().liveDocument;
+    if (state == STATUS_TIMED_WAIT && live != nullptr && live->sweepSettings.holdTime != 0) {
+        char count[16];
+        std::snprintf(count, sizeof count, "%5u", static_cast<unsigned>(sweepCycle().holdCounter));
+        text += count;
+    }
+    return text;
+}
+
+SweepCycleState &sweepCycle()
+{
+    static SweepCycleState state;
+    return state;
+}
+
+SweepCallOuts &sweepCallOuts()
+{
+    static SweepCallOuts callOuts;
+    return callOuts;
+}
+
+int32_t SweepTarget(const CTraxisDoc &doc)
+{
+    return std::max<int32_t>(
+        0, std::min({static_cast<int32_t>(doc.sweepSettings.sweepLength), doc.BufferCapacity(0),
+                     doc.BufferCapacity(1)}));
+}
+
+void OnSweepTick()
+{
+    DocumentState &ds = documentState();
+    SweepCycleState &sc = sweepCycle();
+    SettingsState &st = settingsState();
+    CTraxisDoc *live = ds.liveDocument;
+    if (ds.nextNewIsLive || live == nullptr) {
+        Status(STATUS_PAUSE);
+        return;
+    }
+    const SweepSettings &sweep = live->sweepSettings;
+
+    if (sc.holdMask & HOLD_WAITING) {
+        if (sc.erasePending) {
+            sc.erasePending = 0;
+            live->UpdateAllViews(nullptr, HINT_REDRAW);
+        }
+        if (!(sc.holdMask & HOLD_TIMED))
+            Status(STATUS_PAUSE);
+        return;
+    }
+
+    if (sc.sweepComplete) {
+        sc.sweepComplete = 0;
+        st.restartPending = 1;
+        if (!(sc.holdMask & HOLD_TIMED))
+            sc.holdCounter = sweep.holdTime;
+        else
+            Status(STATUS_TIMED_WAIT);
+        if (sc.holdMask != 0) {
+            sc.holdMask |= HOLD_WAITING;
+            return;
+        }
+        Status(STATUS_CALC);
+    }
+
+    // Free-running hold: holdTime counts down 60 per tick.
+    if (!(sc.holdMask & HOLD_TIMED) && sweep.holdTime != 0) {
+        if (sc.holdCounter >= 60) {
+            sc.holdCounter = static_cast<uint16_t>(sc.holdCounter - 60);
+            Status(STATUS_HOLD);
+            return;
+        }
+        sc.holdCounter = 0;
+    }
+
+    if (st.restartPending) {
+        if (sc.erasePending) {
+            sc.erasePending = 0;
+            live->UpdateAllViews(nullptr, HINT_REDRAW);
+            return;
+        }
+        live->UpdateAllViews(nullptr, HINT_SWEEP_START);
+        st.restartPending = 0;
+        Status(sweep.trigMode != 0 ? STATUS_TRIG_SWEEP : STATUS_SWEEP);
+        for (int c = 0; c < 2; ++c) {
+            live->samplesRead[c] = 0;
+            live->samplesShown[c] = 0;
+        }
+        if (driverApi().TRIGCAPDLY)
+            driverApi().TRIGCAPDLY(static_cast<int16_t>(sweep.delayCount));
+    }
+
+    const int16_t status = driverApi().CHK_TRACE ? driverApi().CHK_TRACE() : 0;
+    if (status == 2) {
+        // Block mode: the whole sweep is staged.
+        sc.sweepComplete = 1;
+        StampTime(*live);
+        ReadSamples(*live);
+        CompleteSweep(*live);
+    } else if (live->samplesRead[0] < SweepTarget(*live)) {
+        ReadSamples(*live);
+    } else {
+        sc.sweepComplete = 1;
+        Status(STATUS_CALC);
+        StampTime(*live);
+        CompleteSweep(*live);
+    }
+
+    if (sc.sweepComplete)
+        live->UpdateAllViews(nullptr, HINT_SWEEP_COMPLETE);
+    else if (static_cast<uint16_t>(live->samplesRead[0]) >
+             static_cast<uint16_t>(live->samplesShown[0]))
+        live->UpdateAllViews(nullptr, HINT_NEW_SAMPLES);
+}
+
+void OnSecondTick()
+{
+    CTraxisDoc *live = documentState().liveDocument;
+    if (documentState().nextNewIsLive || live == nullptr)
+        return;
+    SweepCycleState &sc = sweepCycle();
+    if (sc.holdCounter != 0 && (sc.holdMask & HOLD_TIMED)) {
+        sc.holdCounter = static_cast<uint16_t>(sc.holdCounter - 1);
+        Status(STATUS_TIMED_WAIT);
+        if (sc.holdCounter == 0) {
+            sc.holdMask = static_cast<uint16_t>(sc.holdMask & ~HOLD_WAITING);
+            sc.holdCounter = live->sweepSettings.holdTime;
+        }
+    }
+}
+
+void SingleSweep()
+{
+    CTraxisDoc *live = documentState().liveDocument;
+    if (live == nullptr)
+        return;
+    SweepCycleState &sc = sweepCycle();
+    sc.holdMask = static_cast<uint16_t>((sc.holdMask & ~(HOLD_WAITING | HOLD_TIMED)) | HOLD_TIMED);
+    sc.holdCounter = live->sweepSettings.holdTime;
+}
+
+void RunPause()
+{
+    if (documentState().liveDocument == nullptr)
+        return;
+    SweepCycleState &sc = sweepCycle();
+    if (sc.holdMask & (HOLD_PAUSED | HOLD_PRINTING | HOLD_TIMED)) {
+        sc.holdMask = 0;
+        Status(STATUS_SWEEP);
+    } else if (sc.holdMask == 0) {
+        sc.holdMask |= HOLD_PAUSED;
+        Status(STATUS_PAUSE_SWEEP);
+    }
+}
+
+void RequestErase()
+{
+    sweepCycle().erasePending = 1;
+}
+
+void ToggleLogging()
+{
+    SweepCycleState &sc = sweepCycle();
+    if (sc.holdMask != 0 && !(sc.holdMask & HOLD_PAUSED) && documentState().liveDocument) {
+        Status(STATUS_LOG);
+        WriteLogRecord();
+    }
+    sc.loggingOn = sc.loggingOn ? 0 : 1;
+}
+
+void BeginPrintHold()
+{
+    sweepCycle().holdMask |= HOLD_PRINTING;
+}
+
+void EndPrintHold()
+{
+    SweepCycleState &sc = sweepCycle();
+    sc.holdMask = static_cast<uint16_t>(sc.holdMask & ~HOLD_PRINTING);
+    if ((sc.holdMask & ~HOLD_WAITING) == 0)
+        sc.holdMask = 0;
+}

@@ -1,0 +1,16 @@
+#include "acquisition/ui.h"
+
+namespace {
+UiFrame defaultFrame;
+UiFrame *installedFrame = nullptr;
+} // namespace
+
+UiFrame &uiFrame()
+{
+    return installedFrame ? *installedFrame : defaultFrame;
+}
+
+void InstallUiFrame(UiFrame *frame)
+{
+    installedFrame = frame;
+}
