@@ -1,0 +1,214 @@
+#include "scope/vcalcs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "acquisition/hardware.h"
+#include "acquisition/traxidoc.h"
+
+namespace {
+
+struct Moments {
+    int32_t sum = 0;
+    float sumSq = 0.0f;
+    float mean = 0.0f;
+    float rms = 0.0f;
+};
+
+Moments ComputeMoments(const int16_t *s, int32_t n)
+{
+    Moments m;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t code = s[i];
+        m.sum += code;
+        m.sumSq += static_cast<float>(code * code);
+    }
+    if (n > 0) {
+        m.mean = static_cast<float>(m.sum) / static_cast<float>(n);
+        m.rms = static_cast<float>(std::sqrt(static_cast<double>(m.sumSq / static_cast<float>(n))));
+    }
+    return m;
+}
+
+} // namespace
+
+void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const MeasureInput &in)
+{
+    // The displayed window, cut off where the acquired samples end.
+    const int32_t start = std::max<int32_t>(in.displayLoc, 0) * 50;
+    const int32_t available = std::max<int32_t>(in.available, 0);
+    const int32_t end = std::min<int64_t>(static_cast<int64_t>(start) + std::max(in.sweepLength, 0),
+                                          available);
+    const int32_t n = std::max<int32_t>(end - start, 0);
+    const int16_t *s = samples + (n > 0 ? start : 0);
+    record.sampleCount = static_cast<int16_t>(n);
+
+    Moments m = ComputeMoments(s, n);
+    // The extremes start outside the code range so that every code counts, -32768 included.
+    int32_t maxCode = INT16_MIN;
+    int32_t minCode = INT16_MAX;
+    for (int32_t i = 0; i < n; ++i) {
+        maxCode = std::max<int32_t>(maxCode, s[i]);
+        minCode = std::min<int32_t>(minCode, s[i]);
+    }
+    if (n == 0)
+        maxCode = minCode = 0;
+    const int32_t pp = maxCode - minCode;
+
+    float periodSamples = 0.0f;
+    float freqPerSample = 0.0f;
+    if (pp > 8) {
+        const int32_t meanCode = m.sum / n;
+        bool below = s[0] < meanCode;
+        int32_t j = 1;
+        while (j < n && s[j] == meanCode)
+            ++j;
+        int32_t crossings = 0, firstCross = 0, lastCross = 0, prevCross = 0;
+        for (int32_t i = j; i < n; ++i) {
+            if ((below && s[i] >= meanCode) || (!below && s[i] < meanCode)) {
+                below = !below;
+                prevCross = lastCross;
+                lastCross = i;
+                ++crossings;
+                if (firstCross == 0)
+                    firstCross = i;
+            }
+        }
+        if (crossings == 2) {
+            periodSamples = static_cast<float>(lastCross - firstCross);
+        } else if (crossings >= 3) {
+            int32_t halves = crossings - 1;
+            int32_t last = lastCross;
+            if (halves % 2 != 0) {
+                last = prevCross;
+                --halves;
+            }
+            const int32_t cycles = halves / 2;
+            periodSamples = static_cast<float>(last - firstCross) / static_cast<float>(cycles);
+            freqPerSample = 1.0f / periodSamples;
+            // DC and RMS over whole periods when that stretch is long enough.
+            const int32_t span = last - firstCross;
+            if (span > 200)
+                m = ComputeMoments(s + firstCross, span);
+        }
+    }
+
+    const float voltsPerCode = static_cast<float>(in.fullScaleMv) * 0.002f /
+                               static_cast<float>(in.codeCount) *
+                               static_cast<float>(in.probeFactor);
+    const float secondsPerSample = static_cast<float>(in.samplePeriodNs) * 1e-9f;
+    record.frequencyHz = freqPerSample != 0.0f ? freqPerSample / secondsPerSample : 0.0f;
+    record.periodSeconds = secondsPerSample * periodSamples;
+    record.rmsVolts = in.offsetVolts + voltsPerCode * m.rms;
+    record.peakToPeakVolts = in.offsetVolts + voltsPerCode * static_cast<float>(pp);
+    record.peakVolts = in.offsetVolts + voltsPerCode * static_cast<float>(maxCode);
+    record.minVolts = in.offsetVolts + voltsPerCode * static_cast<float>(minCode);
+    record.dcVolts = in.offsetVolts + voltsPerCode * m.mean;
+
+    const double ref = std::sqrt(static_cast<double>(record.referenceOhms) * 0.001);
+    record.levelDb =
+        static_cast<float>(20.0 * std::log10(std::max(record.rmsVolts / ref, 1e-14)));
+}
+
+void Measure(MeasurementRecord &record, const CTraxisDoc &doc)
+{
+    const int c = record.channel == 0 ? 0 : 1;
+    const ChannelSettings &ch = doc.channelSettings[c];
+    MeasureInput in;
+    in.sweepLength = doc.sweepSettings.sweepLength;
+    in.displayLoc = doc.sweepSettings.displayLoc;
+    in.samplePeriodNs = doc.sweepSettings.samplePeriodNs;
+    in.fullScaleMv = ch.FullScaleMv();
+    in.probeFactor = ch.ProbeFactor();
+    in.offsetVolts = ch.offsetVolts;
+    in.codeCount = hardwareSelection().codeCount;
+    in.available = std::min<int32_t>(doc.samplesRead[c], doc.BufferCapacity(c));
+    MeasureSamples(record, doc.sampleBuffers[c].data(), in);
+}
+
+namespace {
+
+// Large enough for any float printed with "%7.3f" and the longest unit text.
+constexpr std::size_t kFormatRoom = 96;
+
+template <typename Format>
+std::string AsString(Format format, float value)
+{
+    char text[kFormatRoom];
+    format(text, sizeof text, value);
+    return text;
+}
+
+} // namespace
+
+void FormatTime(char *text, std::size_t size, float value)
+{
+    const double v = value;
+    if (v >= 1.0)
+        std::snprintf(text, size, "%7.3f Sec      ", v);
+    else if (v >= 0.001)
+        std::snprintf(text, size, "%7.3f mSec      ", static_cast<double>(value * 1000.0f));
+    else
+        std::snprintf(text, size, "%7.3f uSec      ", v * 1e6);
+}
+
+void FormatFrequency(char *text, std::size_t size, float value)
+{
+    const double v = value;
+    if (v >= 1e6)
+        std::snprintf(text, size, "%7.3f MHz", v * 1e-6);
+    else if (v >= 1000.0)
+        std::snprintf(text, size, "%7.3f KHz ", v * 0.001);
+    else
+        std::snprintf(text, size, "%7.3f Hz   ", v);
+}
+
+void FormatVolts(char *text, std::size_t size, float value)
+{
+    const double v = value;
+    const double magnitude = std::fabs(v);
+    if (magnitude >= 1000.0)
+        std::snprintf(text, size, "%7.3f kV ", v * 0.001);
+    else if (magnitude >= 1.0)
+        std::snprintf(text, size, "%7.3f V ", v);
+    else if (magnitude >= 0.001)
+        std::snprintf(text, size, "%7.3f mV    ", static_cast<double>(value * 1000.0f));
+    else
+        std::snprintf(text, size, "%7.3f uV    ", v * 1e6);
+}
+
+void FormatDecibels(char *text, std::size_t size, float value)
+{
+    std::snprintf(text, size, "%7.3f dB ", static_cast<double>(value));
+}
+
+void FormatMilliwatts(char *text, std::size_t size, float value)
+{
+    std::snprintf(text, size, "%7.3f mW ", static_cast<double>(value));
+}
+
+std::string FormatTime(float value)
+{
+    return AsString(static_cast<void (*)(char *, std::size_t, float)>(FormatTime), value);
+}
+
+std::string FormatFrequency(float value)
+{
+    return AsString(static_cast<void (*)(char *, std::size_t, float)>(FormatFrequency), value);
+}
+
+std::string FormatVolts(float value)
+{
+    return AsString(static_cast<void (*)(char *, std::size_t, float)>(FormatVolts), value);
+}
+
+std::string FormatDecibels(float value)
+{
+    return AsString(static_cast<void (*)(char *, std::size_t, float)>(FormatDecibels), value);
+}
+
+std::string FormatMilliwatts(float value)
+{
+    return AsString(static_cast<void (*)(char *, std::size_t, float)>(FormatMilliwatts), value);
+}
