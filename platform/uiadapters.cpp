@@ -14,6 +14,20 @@ int InsertPosition(int16_t index, int count)
 
 } // namespace
 
+QtComboList::QtComboList(QComboBox *box) : box_(box) {}
+QtListBoxList::QtListBoxList(QListWidget *list) : list_(list) {}
+QtLineEditText::QtLineEditText(QLineEdit *edit) : edit_(edit) {}
+
+QComboBox *QtComboList::Widget() const
+{
+    return box_;
+}
+
+QLineEdit *QtLineEditText::Widget() const
+{
+    return edit_;
+}
+
 void QtComboList::ResetContent()
 {
     if (box_)

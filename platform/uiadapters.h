@@ -14,14 +14,14 @@ class QListWidget;
 // A drop-down list. Operations on a list that has gone do nothing (GetCurSel gives -1).
 class QtComboList : public UiList {
 public:
-    explicit QtComboList(QComboBox *box) : box_(box) {}
+    explicit QtComboList(QComboBox *box);
     void ResetContent() override;
     // An index past the end (or negative) appends.
     void InsertString(int16_t index, const std::string &text) override;
     // An index outside the entries selects none.
     void SetCurSel(int16_t index) override;
     int16_t GetCurSel() const override;
-    QComboBox *Widget() const { return box_; }
+    QComboBox *Widget() const;
 
 private:
     QPointer<QComboBox> box_;
@@ -30,7 +30,7 @@ private:
 // A list box, with the same rules.
 class QtListBoxList : public UiList {
 public:
-    explicit QtListBoxList(QListWidget *list) : list_(list) {}
+    explicit QtListBoxList(QListWidget *list);
     void ResetContent() override;
     void InsertString(int16_t index, const std::string &text) override;
     void SetCurSel(int16_t index) override;
@@ -43,10 +43,10 @@ private:
 // A one-line edit box.
 class QtLineEditText : public UiTextBox {
 public:
-    explicit QtLineEditText(QLineEdit *edit) : edit_(edit) {}
+    explicit QtLineEditText(QLineEdit *edit);
     void SetText(const std::string &text) override;
     std::string GetText() const override;
-    QLineEdit *Widget() const { return edit_; }
+    QLineEdit *Widget() const;
 
 private:
     QPointer<QLineEdit> edit_;

@@ -1,0 +1,30 @@
+// Template 103: the sweep setup dialog.
+#ifndef TRAXIS_RESOURCES_DLG_SETSWP_H
+#define TRAXIS_RESOURCES_DLG_SETSWP_H
+
+#include "platform/dlgtemplate.h"
+
+namespace SweepSetupIds {
+enum : int {
+    Template = 103,
+    RateList = 101,
+    LengthEdit = 120,
+    TrigLevelEdit = 110,
+    TrigModeList = 112,
+    TrigSourceList = 113,
+    DelayEdit = 111,
+    SingleSweepButton = 123,
+    RunPauseButton = 124,
+    HoldEdit = 117,
+    EraseCheck = 136,
+    LocEdit = 140,
+    LocLeft = 138,
+    LocRight = 139,
+    LocFastRight = 141,
+    LocFastLeft = 142,
+};
+}
+
+const DlgTemplate &SweepSetupTemplate();
+
+#endif
