@@ -1,0 +1,496 @@
+#include "platform/dc.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+QRgb toRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+QColor toColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+// Apply a line raster operation of `pen` to the pixel `dst` (alpha kept opaque).
+QRgb applyRop(int rop, QRgb pen, QRgb dst)
+{
+    const QRgb rgb = 0x00ffffffu;
+    switch (rop) {
+    case R2_BLACK: return 0xff000000u;
+    case R2_WHITE: return 0xffffffffu;
+    case R2_NOP: return dst;
+    case R2_NOT: return 0xff000000u | (~dst & rgb);
+    case R2_XORPEN: return 0xff000000u | ((pen ^ dst) & rgb);
+    case R2_NOTXORPEN: return 0xff000000u | (~(pen ^ dst) & rgb);
+    default: return 0xff000000u | (pen & rgb);
+    }
+}
+
+QFont stockFont(int object, int pixelSize)
+{
+    QFont font(QString::fromStdString(StockFontFamily(object)));
+    font.setPixelSize(pixelSize);
+    font.setStyleHint(object == ANSI_FIXED_FONT ? QFont::Monospace : QFont::SansSerif);
+    font.setFixedPitch(object == ANSI_FIXED_FONT);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
+    return font;
+}
+
+// Dash patterns of the cosmetic pens: pixels on, pixels off.
+std::pair<int, int> stylePattern(int style)
+{
+    switch (style) {
+    case PS_DASH: return {18, 6};
+    case PS_DOT: return {3, 3};
+    default: return {1, 0};
+    }
+}
+
+} // namespace
+
+std::string StockFontFamily(int object)
+{
+    return object == ANSI_FIXED_FONT ? "DejaVu Sans Mono" : "DejaVu Sans";
+}
+
+int StockFontPixelSize(int dpiY) { return std::max(1, static_cast<int>(std::lround(12.0 * dpiY / 96.0))); }
+
+// One stock font at one pixel size, rendered glyph by glyph into monochrome masks. Text on a
+// retained surface is composed from these masks, so it is crisp, quick and the same each time.
+struct CDC::Glyphs {
+    struct Glyph {
+        int advance = 0;
+        int left = 0; // mask origin relative to the pen position on the baseline
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        std::vector<uint8_t> mask;
+        bool rendered = false;
+    };
+    QFont font;
+    TEXTMETRIC metrics;
+    mutable std::array<Glyph, 256> glyphs;
+
+    Glyphs(int object, int pixelSize) : font(stockFont(object, pixelSize))
+    {
+        const QFontMetrics fm(font);
+        metrics.tmAscent = fm.ascent();
+        metrics.tmDescent = fm.descent();
+        metrics.tmHeight = fm.ascent() + fm.descent();
+        metrics.tmExternalLeading = std::max(0, fm.leading());
+        metrics.tmInternalLeading = std::max(0, metrics.tmHeight - pixelSize);
+        metrics.tmAveCharWidth = fm.averageCharWidth();
+        metrics.tmMaxCharWidth = fm.maxWidth();
+        for (int c = 0; c < 256; ++c)
+            glyphs[c].advance = fm.horizontalAdvance(QChar(c < 32 ? ' ' : c));
+    }
+
+    const Glyph &glyph(unsigned char c) const
+    {
+        Glyph &g = glyphs[c];
+        if (g.rendered || c <= 32)
+            return g;
+        g.rendered = true;
+        const int pad = metrics.tmHeight;
+        QImage img(g.advance + 2 * pad, metrics.tmHeight + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(pad, pad + metrics.tmAscent), QString(QChar(c)));
+        }
+        int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(line[x]) >= 128) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        }
+        if (x1 < 0)
+            return g;
+        g.left = x0 - pad;
+        g.top = y0 - pad - metrics.tmAscent;
+        g.width = x1 - x0 + 1;
+        g.height = y1 - y0 + 1;
+        g.mask.assign(static_cast<size_t>(g.width * g.height), 0);
+        for (int y = 0; y < g.height; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y0 + y));
+            for (int x = 0; x < g.width; ++x)
+                g.mask[static_cast<size_t>(y * g.width + x)] = qAlpha(line[x0 + x]) >= 128;
+        }
+        return g;
+    }
+
+    int extent(std::string_view text) const
+    {
+        int w = 0;
+        for (unsigned char c : text)
+            w += glyphs[c].advance;
+        return w;
+    }
+
+    static const Glyphs &get(int object, int pixelSize)
+    {
+        static std::map<std::pair<int, int>, std::unique_ptr<Glyphs>> cache;
+        auto &slot = cache[{object, pixelSize}];
+        if (!slot)
+            slot = std::make_unique<Glyphs>(object, pixelSize);
+        return *slot;
+    }
+};
+
+CDC::CDC(QImage *surface) : image_(surface)
+{
+    deviceWidth_ = surface->width();
+    deviceHeight_ = surface->height();
+    dpiX_ = surface->logicalDpiX();
+    dpiY_ = surface->logicalDpiY();
+}
+
+CDC::CDC(QPainter *painter, bool printing) : painter_(painter), printing_(printing)
+{
+    QPaintDevice *device = painter->device();
+    deviceWidth_ = device->width();
+    deviceHeight_ = device->height();
+    dpiX_ = device->logicalDpiX();
+    dpiY_ = device->logicalDpiY();
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setRenderHint(QPainter::TextAntialiasing, false);
+}
+
+CDC::~CDC()
+{
+    if (painter_)
+        painter_->restore();
+}
+
+CPen CDC::SelectPen(const CPen &pen) { return std::exchange(pen_, pen); }
+
+COLORREF CDC::SelectBrush(COLORREF colour) { return std::exchange(brush_, colour); }
+
+int CDC::SelectStockObject(int object)
+{
+    switch (object) {
+    case ANSI_FIXED_FONT:
+    case ANSI_VAR_FONT: return std::exchange(font_, object);
+    case WHITE_PEN: pen_ = CPen{PS_SOLID, 0, RGB(255, 255, 255)}; return 0;
+    case BLACK_PEN: pen_ = CPen{PS_SOLID, 0, RGB(0, 0, 0)}; return 0;
+    case WHITE_BRUSH: brush_ = RGB(255, 255, 255); return 0;
+    case BLACK_BRUSH: brush_ = RGB(0, 0, 0); return 0;
+    default: return 0;
+    }
+}
+
+int CDC::SetROP2(int mode) { return std::exchange(rop2_, mode); }
+
+CPoint CDC::toDevice(int x, int y) const
+{
+    CPoint d = LPtoDP({x, y});
+    return {d.x + deviceOffset_.x, d.y + deviceOffset_.y};
+}
+
+CPoint CDC::LPtoDP(CPoint p) const
+{
+    if (mapMode_ != MM_ANISOTROPIC || windowExt_.cx == 0 || windowExt_.cy == 0)
+        return {p.x - windowOrg_.x + viewportOrg_.x, p.y - windowOrg_.y + viewportOrg_.y};
+    const double sx = static_cast<double>(viewportExt_.cx) / windowExt_.cx;
+    const double sy = static_cast<double>(viewportExt_.cy) / windowExt_.cy;
+    return {static_cast<int>(std::lround((p.x - windowOrg_.x) * sx)) + viewportOrg_.x,
+            static_cast<int>(std::lround((p.y - windowOrg_.y) * sy)) + viewportOrg_.y};
+}
+
+CPoint CDC::DPtoLP(CPoint p) const
+{
+    if (mapMode_ != MM_ANISOTROPIC || viewportExt_.cx == 0 || viewportExt_.cy == 0)
+        return {p.x - viewportOrg_.x + windowOrg_.x, p.y - viewportOrg_.y + windowOrg_.y};
+    const double sx = static_cast<double>(windowExt_.cx) / viewportExt_.cx;
+    const double sy = static_cast<double>(windowExt_.cy) / viewportExt_.cy;
+    return {static_cast<int>(std::lround((p.x - viewportOrg_.x) * sx)) + windowOrg_.x,
+            static_cast<int>(std::lround((p.y - viewportOrg_.y) * sy)) + windowOrg_.y};
+}
+
+int CDC::SetMapMode(int mode)
+{
+    const int old = mapMode_;
+    mapMode_ = mode == MM_ANISOTROPIC ? MM_ANISOTROPIC : MM_TEXT;
+    if (mapMode_ == MM_TEXT) {
+        windowExt_ = {1, 1};
+        viewportExt_ = {1, 1};
+    }
+    return old;
+}
+
+CPoint CDC::SetWindowOrg(int x, int y) { return std::exchange(windowOrg_, CPoint{x, y}); }
+CPoint CDC::SetViewportOrg(int x, int y) { return std::exchange(viewportOrg_, CPoint{x, y}); }
+
+CSize CDC::SetWindowExt(int cx, int cy)
+{
+    const CSize old = windowExt_;
+    if (mapMode_ == MM_ANISOTROPIC && cx != 0 && cy != 0)
+        windowExt_ = {cx, cy};
+    return old;
+}
+
+CSize CDC::SetViewportExt(int cx, int cy)
+{
+    const CSize old = viewportExt_;
+    if (mapMode_ == MM_ANISOTROPIC && cx != 0 && cy != 0)
+        viewportExt_ = {cx, cy};
+    return old;
+}
+
+int CDC::GetDeviceCaps(int index) const
+{
+    switch (index) {
+    case HORZRES: return deviceWidth_;
+    case VERTRES: return deviceHeight_;
+    case LOGPIXELSX: return dpiX_;
+    case LOGPIXELSY: return dpiY_;
+    default: return 0;
+    }
+}
+
+CPoint CDC::MoveTo(int x, int y)
+{
+    styleCounter_ = 0;
+    return std::exchange(current_, CPoint{x, y});
+}
+
+bool CDC::LineTo(int x, int y)
+{
+    const CPoint from = current_;
+    current_ = {x, y};
+    if (pen_.style == PS_NULL)
+        return true;
+    if (image_)
+        rasterLine(toDevice(from.x, from.y), toDevice(x, y));
+    else
+        painterLine(toDevice(from.x, from.y), toDevice(x, y));
+    return true;
+}
+
+void CDC::plot(int x, int y, COLORREF colour, int rop)
+{
+    if (x < 0 || y < 0 || x >= deviceWidth_ || y >= deviceHeight_)
+        return;
+    QRgb *px = reinterpret_cast<QRgb *>(image_->scanLine(y)) + x;
+    *px = applyRop(rop, toRgb(colour), *px);
+}
+
+// Bresenham from a towards b; b itself is left for the next segment, so the joints of a
+// polyline are touched once and an inverting pen stays reversible.
+void CDC::rasterLine(CPoint a, CPoint b)
+{
+    const auto [on, off] = stylePattern(pen_.style);
+    const int period = on + off;
+    const bool fillGaps = off > 0 && bkMode_ == OPAQUE;
+    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const int steps = std::max(dx, dy);
+    int x = a.x, y = a.y;
+    int err = std::max(dx, dy) / 2;
+    // Both ends beyond the same edge: nothing can show, only the style pattern advances.
+    if ((a.x < 0 && b.x < 0) || (a.y < 0 && b.y < 0) || (a.x >= deviceWidth_ && b.x >= deviceWidth_) ||
+        (a.y >= deviceHeight_ && b.y >= deviceHeight_)) {
+        styleCounter_ += steps;
+        return;
+    }
+    for (int i = 0; i < steps; ++i) {
+        const bool inDash = period == 1 || (styleCounter_ % period) < on;
+        if (inDash)
+            plot(x, y, pen_.colour, rop2_);
+        else if (fillGaps)
+            plot(x, y, bkColour_, rop2_);
+        ++styleCounter_;
+        if (dx > dy) {
+            x += sx;
+            err -= dy;
+            if (err < 0) {
+                err += dx;
+                y += sy;
+            }
+        } else {
+            y += sy;
+            err -= dx;
+            if (err < 0) {
+                err += dy;
+                x += sx;
+            }
+        }
+    }
+}
+
+void CDC::painterLine(CPoint a, CPoint b)
+{
+    QPen pen(toColor(pen_.colour));
+    pen.setWidth(pen_.width <= 1 ? 0 : static_cast<int>(std::lround(pen_.width * std::abs(
+                                                   static_cast<double>(viewportExt_.cx) / windowExt_.cx))));
+    pen.setCapStyle(Qt::FlatCap);
+    const auto [on, off] = stylePattern(pen_.style);
+    if (off > 0)
+        pen.setDashPattern({static_cast<qreal>(on), static_cast<qreal>(off)});
+    painter_->setPen(pen);
+    painter_->drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+}
+
+void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop)
+{
+    if (x0 > x1)
+        std::swap(x0, x1);
+    if (y0 > y1)
+        std::swap(y0, y1);
+    if (painter_) {
+        const QRect r(x0, y0, x1 - x0, y1 - y0);
+        if (rop == DSTINVERT || rop == PATINVERT) {
+            painter_->save();
+            painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter_->fillRect(r, rop == DSTINVERT ? QColor(Qt::white) : toColor(colour));
+            painter_->restore();
+        } else {
+            painter_->fillRect(r, rop == BLACKNESS ? QColor(Qt::black)
+                                  : rop == WHITENESS ? QColor(Qt::white)
+                                                     : toColor(colour));
+        }
+        return;
+    }
+    x0 = std::clamp(x0, 0, deviceWidth_);
+    x1 = std::clamp(x1, 0, deviceWidth_);
+    y0 = std::clamp(y0, 0, deviceHeight_);
+    y1 = std::clamp(y1, 0, deviceHeight_);
+    const QRgb c = toRgb(colour) & 0x00ffffffu;
+    for (int y = y0; y < y1; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image_->scanLine(y));
+        for (int x = x0; x < x1; ++x) {
+            QRgb &px = line[x];
+            switch (rop) {
+            case DSTINVERT: px = 0xff000000u | (~px & 0x00ffffffu); break;
+            case PATINVERT: px = 0xff000000u | ((px ^ c) & 0x00ffffffu); break;
+            case BLACKNESS: px = 0xff000000u; break;
+            case WHITENESS: px = 0xffffffffu; break;
+            default: px = 0xff000000u | c; break;
+            }
+        }
+    }
+}
+
+bool CDC::PatBlt(int x, int y, int width, int height, uint32_t rop)
+{
+    const CPoint a = toDevice(x, y), b = toDevice(x + width, y + height);
+    fillDeviceRect(a.x, a.y, b.x, b.y, brush_, rop);
+    return true;
+}
+
+void CDC::FillSolidRect(const CRect &rect, COLORREF colour)
+{
+    const CPoint a = toDevice(rect.left, rect.top), b = toDevice(rect.right, rect.bottom);
+    fillDeviceRect(a.x, a.y, b.x, b.y, colour, PATCOPY);
+}
+
+unsigned CDC::SetTextAlign(unsigned flags) { return std::exchange(align_, flags); }
+COLORREF CDC::SetTextColor(COLORREF colour) { return std::exchange(textColour_, colour); }
+COLORREF CDC::SetBkColor(COLORREF colour) { return std::exchange(bkColour_, colour); }
+
+int CDC::SetBkMode(int mode) { return std::exchange(bkMode_, mode == TRANSPARENT ? TRANSPARENT : OPAQUE); }
+
+int CDC::fontPixelSize() const { return StockFontPixelSize(dpiY_); }
+
+const CDC::Glyphs &CDC::glyphs() const { return Glyphs::get(font_, fontPixelSize()); }
+
+bool CDC::GetTextMetrics(TEXTMETRIC &m) const
+{
+    m = glyphs().metrics;
+    // Device pixels to logical units.
+    if (mapMode_ == MM_ANISOTROPIC) {
+        const double sx = std::abs(static_cast<double>(windowExt_.cx) / viewportExt_.cx);
+        const double sy = std::abs(static_cast<double>(windowExt_.cy) / viewportExt_.cy);
+        auto y = [sy](int v) { return static_cast<int>(std::lround(v * sy)); };
+        auto x = [sx](int v) { return static_cast<int>(std::lround(v * sx)); };
+        m.tmHeight = y(m.tmHeight);
+        m.tmAscent = y(m.tmAscent);
+        m.tmDescent = y(m.tmDescent);
+        m.tmInternalLeading = y(m.tmInternalLeading);
+        m.tmExternalLeading = y(m.tmExternalLeading);
+        m.tmAveCharWidth = x(m.tmAveCharWidth);
+        m.tmMaxCharWidth = x(m.tmMaxCharWidth);
+    }
+    return true;
+}
+
+CSize CDC::GetTextExtent(std::string_view text) const
+{
+    const Glyphs &g = glyphs();
+    CSize s{g.extent(text), g.metrics.tmHeight};
+    if (mapMode_ == MM_ANISOTROPIC) {
+        s.cx = static_cast<int>(std::lround(s.cx * std::abs(static_cast<double>(windowExt_.cx) / viewportExt_.cx)));
+        s.cy = static_cast<int>(std::lround(s.cy * std::abs(static_cast<double>(windowExt_.cy) / viewportExt_.cy)));
+    }
+    return s;
+}
+
+bool CDC::TextOut(int x, int y, const char *text, int length)
+{
+    if (!text || length <= 0)
+        return true;
+    return TextOut(x, y, std::string_view(text, static_cast<size_t>(length)));
+}
+
+bool CDC::TextOut(int x, int y, std::string_view text)
+{
+    const Glyphs &g = glyphs();
+    const TEXTMETRIC &m = g.metrics;
+    const int width = g.extent(text);
+    const CPoint ref = toDevice(x, y);
+    int left = ref.x;
+    switch (align_ & TA_CENTER) {
+    case TA_RIGHT: left -= width; break;
+    case TA_CENTER: left -= width / 2; break;
+    default: break;
+    }
+    int baseline = ref.y + m.tmAscent;
+    if ((align_ & TA_BASELINE) == TA_BASELINE)
+        baseline = ref.y;
+    else if (align_ & TA_BOTTOM)
+        baseline = ref.y - m.tmDescent;
+    const int top = baseline - m.tmAscent;
+
+    if (painter_) {
+        if (bkMode_ == OPAQUE)
+            painter_->fillRect(QRect(left, top, width, m.tmHeight), toColor(bkColour_));
+        painter_->setFont(g.font);
+        painter_->setPen(toColor(textColour_));
+        painter_->drawText(QPoint(left, baseline), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        return true;
+    }
+    if (bkMode_ == OPAQUE)
+        fillDeviceRect(left, top, left + width, top + m.tmHeight, bkColour_, PATCOPY);
+    int penX = left;
+    for (unsigned char c : text) {
+        const auto &glyph = g.glyph(c);
+        for (int gy = 0; gy < glyph.height; ++gy)
+            for (int gx = 0; gx < glyph.width; ++gx)
+                if (glyph.mask[static_cast<size_t>(gy * glyph.width + gx)])
+                    plot(penX + glyph.left + gx, baseline + glyph.top + gy, textColour_, R2_COPYPEN);
+        penX += glyph.advance;
+    }
+    return true;
+}

@@ -1,0 +1,213 @@
+// A small drawing context in the shape of the classic GDI device context: pens of a style,
+// width and colour drawn with MoveTo/LineTo, raster operations for inverting lines and blocks,
+// opaque text with alignment flags, two stock fonts with their text metrics, and the MM_TEXT
+// and MM_ANISOTROPIC mappings.
+//
+// It draws either on a QImage (a view's retained surface, rasterised here pixel by pixel so
+// that drawing a path again in the background colour removes exactly what it drew) or through
+// a QPainter on a printer or any other paint device. Nothing is antialiased.
+#ifndef TRAXIS_PLATFORM_DC_H
+#define TRAXIS_PLATFORM_DC_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QImage;
+class QPainter;
+class QPaintDevice;
+
+using COLORREF = uint32_t; // 0x00bbggrr
+
+constexpr COLORREF RGB(int r, int g, int b)
+{
+    return static_cast<COLORREF>((r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16));
+}
+constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xff); }
+constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xff); }
+constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xff); }
+
+// Pen styles. Dotted and dashed lines follow the cosmetic-pen patterns: dots 3 on 3 off,
+// dashes 18 on 6 off, restarting at every MoveTo.
+enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_NULL = 5 };
+
+// Line raster operations (SetROP2).
+enum : int { R2_BLACK = 1, R2_NOT = 6, R2_XORPEN = 7, R2_NOTXORPEN = 10, R2_NOP = 11, R2_COPYPEN = 13, R2_WHITE = 16 };
+
+// Block raster operations (PatBlt).
+enum : uint32_t {
+    PATCOPY = 0x00F00021,
+    PATINVERT = 0x005A0049,
+    DSTINVERT = 0x00550009,
+    BLACKNESS = 0x00000042,
+    WHITENESS = 0x00FF0062,
+};
+
+// Text alignment flags: one horizontal and one vertical choice or-ed together.
+enum : unsigned {
+    TA_LEFT = 0,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_TOP = 0,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24,
+};
+
+enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+
+// Stock objects this context knows.
+enum : int { WHITE_BRUSH = 0, BLACK_BRUSH = 4, WHITE_PEN = 6, BLACK_PEN = 7, ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12 };
+
+enum : int { MM_TEXT = 1, MM_ANISOTROPIC = 8 };
+
+enum : int { HORZRES = 8, VERTRES = 10, LOGPIXELSX = 88, LOGPIXELSY = 90 };
+
+struct CPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const CPoint &, const CPoint &) = default;
+};
+
+struct CSize {
+    int cx = 0;
+    int cy = 0;
+    friend bool operator==(const CSize &, const CSize &) = default;
+};
+
+struct CRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    friend bool operator==(const CRect &, const CRect &) = default;
+};
+
+struct TEXTMETRIC {
+    int tmHeight = 0;
+    int tmAscent = 0;
+    int tmDescent = 0;
+    int tmInternalLeading = 0;
+    int tmExternalLeading = 0;
+    int tmAveCharWidth = 0;
+    int tmMaxCharWidth = 0;
+};
+
+struct CPen {
+    int style = PS_SOLID;
+    int width = 0; // 0 and 1 draw one device pixel
+    COLORREF colour = RGB(0, 0, 0);
+};
+
+class CDC {
+public:
+    // Draws on `surface` (Format_RGB32 or ARGB32). Device coordinates are the image's pixels.
+    explicit CDC(QImage *surface);
+    // Draws through `painter`, which is active on a device (a printer, a PDF writer, an image).
+    // `printing` is what IsPrinting reports.
+    CDC(QPainter *painter, bool printing);
+    ~CDC();
+    CDC(const CDC &) = delete;
+    CDC &operator=(const CDC &) = delete;
+
+    bool IsPrinting() const { return printing_; }
+
+    // Pens and brushes. SelectPen returns the pen it replaces.
+    CPen SelectPen(const CPen &pen);
+    CPen GetPen() const { return pen_; }
+    COLORREF SelectBrush(COLORREF colour);
+    // Fonts (ANSI_VAR_FONT, ANSI_FIXED_FONT), pens (BLACK_PEN, WHITE_PEN) and brushes
+    // (BLACK_BRUSH, WHITE_BRUSH). Returns the previous stock font for fonts, else 0.
+    int SelectStockObject(int object);
+    int GetStockFont() const { return font_; }
+    int SetROP2(int mode);
+    int GetROP2() const { return rop2_; }
+
+    // Lines: the current position moves to the end point, which LineTo does not draw.
+    CPoint MoveTo(int x, int y);
+    bool LineTo(int x, int y);
+    CPoint GetCurrentPosition() const { return current_; }
+    // A block in logical units, painted by `rop` with the selected brush.
+    bool PatBlt(int x, int y, int width, int height, uint32_t rop);
+    void FillSolidRect(const CRect &rect, COLORREF colour);
+
+    // Text: drawn at the reference point given by the alignment, on an opaque background
+    // box in the background colour unless the background mode is TRANSPARENT.
+    bool TextOut(int x, int y, std::string_view text);
+    bool TextOut(int x, int y, const char *text, int length);
+    unsigned SetTextAlign(unsigned flags);
+    unsigned GetTextAlign() const { return align_; }
+    COLORREF SetTextColor(COLORREF colour);
+    COLORREF GetTextColor() const { return textColour_; }
+    COLORREF SetBkColor(COLORREF colour);
+    COLORREF GetBkColor() const { return bkColour_; }
+    int SetBkMode(int mode);
+    int GetBkMode() const { return bkMode_; }
+    // Metrics of the selected font, in logical units.
+    bool GetTextMetrics(TEXTMETRIC &metrics) const;
+    CSize GetTextExtent(std::string_view text) const;
+
+    // Mapping from logical to device coordinates.
+    int SetMapMode(int mode);
+    int GetMapMode() const { return mapMode_; }
+    CPoint SetWindowOrg(int x, int y);
+    CPoint GetWindowOrg() const { return windowOrg_; }
+    CPoint SetViewportOrg(int x, int y);
+    CPoint GetViewportOrg() const { return viewportOrg_; }
+    CSize SetWindowExt(int cx, int cy);
+    CSize GetWindowExt() const { return windowExt_; }
+    CSize SetViewportExt(int cx, int cy);
+    CSize GetViewportExt() const { return viewportExt_; }
+    CPoint LPtoDP(CPoint p) const;
+    CPoint DPtoLP(CPoint p) const;
+    int GetDeviceCaps(int index) const;
+
+    // A fixed device offset added after the mapping: a view's retained surface covers its whole
+    // scroll area, so a client-area context shifts by the scroll position to land on it.
+    void SetDeviceOffset(int dx, int dy) { deviceOffset_ = {dx, dy}; }
+
+private:
+    struct Glyphs;
+    CPoint toDevice(int x, int y) const;
+    int fontPixelSize() const;
+    const Glyphs &glyphs() const;
+    void plot(int x, int y, COLORREF colour, int rop);
+    void rasterLine(CPoint a, CPoint b);
+    void painterLine(CPoint a, CPoint b);
+    void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
+
+    QImage *image_ = nullptr;
+    QPainter *painter_ = nullptr;
+    bool printing_ = false;
+    int deviceWidth_ = 0;
+    int deviceHeight_ = 0;
+    int dpiX_ = 96;
+    int dpiY_ = 96;
+
+    CPen pen_;
+    COLORREF brush_ = RGB(255, 255, 255);
+    int rop2_ = R2_COPYPEN;
+    int font_ = ANSI_VAR_FONT;
+    unsigned align_ = TA_LEFT | TA_TOP;
+    COLORREF textColour_ = RGB(0, 0, 0);
+    COLORREF bkColour_ = RGB(255, 255, 255);
+    int bkMode_ = OPAQUE;
+    CPoint current_;
+    // Position in the style pattern of the current polyline, in device pixels.
+    int styleCounter_ = 0;
+
+    int mapMode_ = MM_TEXT;
+    CPoint windowOrg_;
+    CPoint viewportOrg_;
+    CSize windowExt_{1, 1};
+    CSize viewportExt_{1, 1};
+    CPoint deviceOffset_;
+};
+
+// The stock fonts' families and sizes, for code that lays out text outside a CDC.
+std::string StockFontFamily(int object);
+// Pixel size of a stock font on a device of `dpiY` dots per inch (12 at 96 dpi).
+int StockFontPixelSize(int dpiY);
+
+#endif
