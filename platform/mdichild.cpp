@@ -1,0 +1,89 @@
+#include "platform/mdichild.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "platform/docview.h"
+#include "platform/view.h"
+
+CMDIChildWnd::CMDIChildWnd(CDocument &document, CDocTemplate &docTemplate, CView *view)
+    : document_(&document), template_(&docTemplate), view_(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view);
+    view->frame_ = this;
+    setWindowTitle(QString::fromStdString(document.GetTitle()));
+}
+
+CMDIChildWnd::~CMDIChildWnd()
+{
+    CDocument *doc = document_;
+    CView *view = view_;
+    view_ = nullptr;
+    // The view goes first, while its document still exists, so that its own tear-down may
+    // still look at the document (and detach from it).
+    if (view) {
+        view->OnDestroy();
+        view->frame_ = nullptr;
+        setWidget(nullptr);
+        delete view;
+        if (doc)
+            doc->RemoveView(view); // pointer only: in case the view did not detach itself
+    }
+    docManager().OnFrameDestroyed(this, doc);
+}
+
+void CMDIChildWnd::UpdateTitle(int index, int count)
+{
+    if (!document_)
+        return;
+    QString title = QString::fromStdString(document_->GetTitle());
+    if (count > 1)
+        title += QStringLiteral(":%1").arg(index);
+    if (windowTitle() != title)
+        setWindowTitle(title);
+}
+
+bool CMDIChildWnd::CloseNow()
+{
+    QPointer<CMDIChildWnd> self(this);
+    // close() runs the close handling (the view's included) and queues the deletion; the
+    // deletion is made at once so that the document is gone when this returns.
+    if (!close())
+        return false;
+    if (self)
+        delete this;
+    return true;
+}
+
+void CMDIChildWnd::DetachFromDocument()
+{
+    if (view_)
+        view_->SetDocument(nullptr);
+    document_ = nullptr;
+}
+
+CMDIChildWnd *CMDIChildWnd::FrameOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *frame = qobject_cast<CMDIChildWnd *>(const_cast<QWidget *>(w)))
+            return frame;
+    return nullptr;
+}
+
+void CMDIChildWnd::closeEvent(QCloseEvent *event)
+{
+    if (view_)
+        view_->OnClose();
+    QMdiSubWindow::closeEvent(event);
+}
+
+void CMDIChildWnd::mousePressEvent(QMouseEvent *event)
+{
+    // Presses that reach the child window itself land on its frame or caption; those on
+    // the view go to the view.
+    if (event->button() == Qt::LeftButton && view_)
+        view_->OnNcLButtonDown();
+    QMdiSubWindow::mousePressEvent(event);
+}
