@@ -255,3 +255,9 @@ CDocManager &docManager()
     static CDocManager manager;
     return manager;
 }
+
+ReadoutState &readoutState()
+{
+    static ReadoutState state;
+    return state;
+}

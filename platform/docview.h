@@ -202,4 +202,14 @@ private:
 // The program's one document manager.
 CDocManager &docManager();
 
+// The main frame's program-wide value that the views read: the channel whose cursor
+// readouts they show, chosen with the CH 1 / CH 2 buttons of the channel bar.
+struct ReadoutState {
+    int16_t readoutChannel = 0; // 0 = CH 1, 1 = CH 2
+
+    void Reset() { *this = ReadoutState(); }
+};
+
+ReadoutState &readoutState();
+
 #endif
