@@ -1,0 +1,143 @@
+#include "files/logfiles.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+#include "acquisition/hardware.h"
+#include "acquisition/traxidoc.h"
+#include "files/logname.h"
+#include "files/textio.h"
+#include "scope/vcalcs.h"
+
+namespace {
+
+const char *const kCrLf = "\r\n";
+
+int32_t WrittenSamples(const CTraxisDoc &doc)
+{
+    return std::max<int32_t>(0, std::min({static_cast<int32_t>(doc.sweepSettings.sweepLength),
+                                         doc.BufferCapacity(0), doc.BufferCapacity(1)}));
+}
+
+void AppendRow(std::string &out, const char *label, const double (&values)[2], bool integer)
+{
+    out += label;
+    for (double v : values) {
+        out += ", ";
+        if (integer)
+            AppendInt(out, static_cast<long>(v), 12);
+        else
+            AppendFixed6(out, v, 12);
+    }
+    out += kCrLf;
+}
+
+} // namespace
+
+LogFileState &logFileState()
+{
+    static LogFileState state;
+    return state;
+}
+
+void ChooseLogFileName(const std::string &path)
+{
+    logFileState().logBaseName = path;
+    logFileState().logRestart = 0;
+}
+
+int16_t NextLogName(std::string &name, int16_t increment)
+{
+    return NextNameInSeries(name, increment);
+}
+
+void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
+                     const std::array<MeasurementRecord, 2> &measured)
+{
+    const SweepSettings &sw = doc.sweepSettings;
+    const ChannelSettings(&ch)[2] = doc.channelSettings;
+    const int32_t count = WrittenSamples(doc);
+    out.reserve(out.size() + 1200 + static_cast<size_t>(count) * 43);
+
+    char line[160];
+    std::snprintf(line, sizeof line, "SWP0, %3d, %6d, %10ld, %10f,", 2, static_cast<int>(count),
+                  static_cast<long>(sw.samplePeriodNs), static_cast<double>(sw.delaySeconds));
+    out += line;
+    std::tm local{};
+    const std::time_t when = doc.sweepTime;
+    localtime_r(&when, &local);
+    if (std::strftime(line, sizeof line, " %H:%M:%S  %m/%d/%y", &local) > 0)
+        out += line;
+    out += kCrLf;
+    std::snprintf(line, sizeof line, " %3d, %5d, %5d ", sw.trigMode, sw.trigSource, sw.trigLevel);
+    out += line;
+    out += kCrLf;
+    out += " TITLE\r\n COMMENT\r\n";
+    std::snprintf(line, sizeof line, " %4d", sw.rateIndex);
+    out += line;
+    AppendRow(out, "", {double(ch[0].rangeIndex), double(ch[1].rangeIndex)}, true);
+    const MeasurementRecord &m0 = measured[0], &m1 = measured[1];
+    AppendRow(out, " Vpp ", {m0.peakToPeakVolts, m1.peakToPeakVolts}, false);
+    AppendRow(out, " Vrms", {m0.rmsVolts, m1.rmsVolts}, false);
+    AppendRow(out, " Vpk ", {m0.peakVolts, m1.peakVolts}, false);
+    AppendRow(out, " Vmin", {m0.minVolts, m1.minVolts}, false);
+    AppendRow(out, " Vdc ", {m0.dcVolts, m1.dcVolts}, false);
+    AppendRow(out, " Vdb ", {m0.levelDb, m1.levelDb}, false);
+    AppendRow(out, " Per.", {m0.periodSeconds, m1.periodSeconds}, false);
+    AppendRow(out, " Frq.", {m0.frequencyHz, m1.frequencyHz}, false);
+    AppendRow(out, " Mode", {double(ch[0].channelMode), double(ch[1].channelMode)}, true);
+    AppendRow(out, " Vref", {ch[0].calGain, ch[1].calGain}, false);
+    AppendRow(out, " Voff", {ch[0].offsetVolts, ch[1].offsetVolts}, false);
+    AppendRow(out, " Vert", {double(ch[0].vertPos), double(ch[1].vertPos)}, true);
+    AppendRow(out, " PrbX", {double(ch[0].ProbeFactor()), double(ch[1].ProbeFactor())}, true);
+
+    // The samples are converted with a calibration gain of 1.0 where the record holds 0.0.
+    float gain[2], offset[2], probe[2];
+    const float perCode = 0.002f / static_cast<float>(hardwareSelection().codeCount);
+    for (int c = 0; c < 2; ++c) {
+        const float calGain = ch[c].calGain == 0.0f ? 1.0f : ch[c].calGain;
+        gain[c] = static_cast<float>(ch[c].FullScaleMv()) * calGain * perCode;
+        offset[c] = ch[c].offsetVolts + ch[c].calOffsetVolts;
+        probe[c] = static_cast<float>(ch[c].ProbeFactor());
+    }
+    const float step = static_cast<float>(static_cast<double>(sw.samplePeriodNs) * 1e-9);
+    float t = sw.delaySeconds;
+    for (int32_t i = 0; i < count; ++i) {
+        out += ' ';
+        AppendFixed6(out, t, 12);
+        for (int c = 0; c < 2; ++c) {
+            const float s = static_cast<float>(doc.sampleBuffers[c][static_cast<size_t>(i)]);
+            out += ", ";
+            AppendFixed6(out, ((s * gain[c]) + offset[c]) * probe[c], 12);
+        }
+        out += kCrLf;
+        t += step;
+    }
+}
+
+bool WriteLogFile(std::string &error)
+{
+    CTraxisDoc *live = documentState().liveDocument;
+    if (live == nullptr) {
+        error = "no live document to log";
+        return false;
+    }
+    LogFileState &st = logFileState();
+    if (NextLogName(st.logBaseName, st.logRestart) == -1) {
+        error = st.logBaseName + ": the series of log file names is exhausted";
+        return false;
+    }
+    std::string text;
+    FormatLogRecord(text, *live, liveMeasurements());
+    for (ChannelSettings &ch : live->channelSettings)
+        if (ch.calGain == 0.0f)
+            ch.calGain = 1.0f;
+    const bool written = WriteWholeFile(st.logBaseName, text, error);
+    st.logRestart = 1;
+    return written;
+}

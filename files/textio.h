@@ -1,0 +1,20 @@
+// Small helpers shared by the configuration and log file code: whole-file reads and writes
+// that report failures in one line, and number formatting that gives printf's bytes.
+#ifndef TRAXIS_FILES_TEXTIO_H
+#define TRAXIS_FILES_TEXTIO_H
+
+#include <cstdint>
+#include <string>
+
+// Reads the whole file; false with a one-line error naming it.
+bool ReadWholeFile(const std::string &name, std::string &text, std::string &error);
+// Creates or truncates the file and writes `text`; false with a one-line error naming it.
+// A file that could not be written completely is removed, so no partial file remains.
+bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error);
+
+// Appends `value` as printf's "%<width>.6f" would.
+void AppendFixed6(std::string &out, double value, int width);
+// Appends `value` as printf's "%<width>ld" would.
+void AppendInt(std::string &out, long value, int width);
+
+#endif

@@ -1,0 +1,257 @@
+#include "files/wconfig.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "acquisition/hardware.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
+#include "files/textio.h"
+
+namespace {
+
+enum class Kind { I16, I32, U16, Real };
+
+struct Field {
+    const char *name;
+    Kind kind;
+};
+
+// The 31 values in file order: the sweep, then channel 1 and channel 2.
+const Field kSweepFields[11] = {
+    {"rateIndex", Kind::I16},   {"sweepLength", Kind::I16}, {"samplePeriodNs", Kind::I32},
+    {"delaySeconds", Kind::Real}, {"spareWord", Kind::I16}, {"trigMode", Kind::I16},
+    {"trigSource", Kind::I16},  {"trigLevel", Kind::I16},   {"holdTime", Kind::U16},
+    {"displayLoc", Kind::I16},  {"spareFlag", Kind::U16},
+};
+const Field kChannelFields[10] = {
+    {"channelIndex", Kind::I16}, {"vertPos", Kind::I16},     {"offsetVolts", Kind::Real},
+    {"coupling", Kind::I16},     {"channelMode", Kind::I16}, {"probeIndex", Kind::I16},
+    {"storedProbeFactor", Kind::I16}, {"rangeIndex", Kind::I16}, {"calGain", Kind::Real},
+    {"calOffsetVolts", Kind::Real},
+};
+
+const Field &FieldAt(int index)
+{
+    return index < 11 ? kSweepFields[index] : kChannelFields[(index - 11) % 10];
+}
+
+void AppendLine(std::string &out, const char *format, double value, Kind kind)
+{
+    char text[64];
+    if (kind == Kind::Real)
+        std::snprintf(text, sizeof text, format, value);
+    else
+        std::snprintf(text, sizeof text, format, static_cast<long>(value));
+    out += text;
+    out += "\r\n";
+}
+
+void AppendValue(std::string &out, double value, Kind kind)
+{
+    AppendLine(out, kind == Kind::Real ? "%g" : "%ld", value, kind);
+}
+
+bool InRange(double v, Kind kind)
+{
+    switch (kind) {
+    case Kind::I16:
+        return v >= INT16_MIN && v <= INT16_MAX;
+    case Kind::U16:
+        return v >= 0 && v <= UINT16_MAX;
+    case Kind::I32:
+        return v >= INT32_MIN && v <= INT32_MAX;
+    case Kind::Real:
+        return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
+    }
+    return false;
+}
+
+// Parses one token as its field's kind: integers as optionally signed decimal digits,
+// reals as decimal or exponent notation.
+bool ParseToken(std::string_view token, Kind kind, double &value)
+{
+    const char *first = token.data();
+    const char *last = first + token.size();
+    if (first != last && *first == '+')
+        ++first;
+    if (kind == Kind::Real) {
+        double v = 0;
+        const auto r = std::from_chars(first, last, v);
+        if (r.ec != std::errc() || r.ptr != last)
+            return false;
+        value = v;
+    } else {
+        long long v = 0;
+        const auto r = std::from_chars(first, last, v);
+        if (r.ec != std::errc() || r.ptr != last)
+            return false;
+        value = static_cast<double>(v);
+    }
+    return InRange(value, kind);
+}
+
+std::string LineOf(int line)
+{
+    return "line " + std::to_string(line);
+}
+
+} // namespace
+
+ConfigFileState &configFileState()
+{
+    static ConfigFileState state;
+    return state;
+}
+
+std::string FormatConfiguration(const CTraxisDoc &doc)
+{
+    std::string out;
+    const SweepSettings &sw = doc.sweepSettings;
+    const double sweep[11] = {double(sw.rateIndex),    double(sw.sweepLength),
+                              double(sw.samplePeriodNs), double(sw.delaySeconds),
+                              double(sw.spareWord),    double(sw.trigMode),
+                              double(sw.trigSource),   double(sw.trigLevel),
+                              double(sw.holdTime),     double(sw.displayLoc),
+                              double(static_cast<uint16_t>(sw.spareFlag))};
+    for (int i = 0; i < 11; ++i)
+        AppendValue(out, sweep[i], kSweepFields[i].kind);
+    for (const ChannelSettings &ch : doc.channelSettings) {
+        const double channel[10] = {double(ch.channelIndex), double(ch.vertPos),
+                                    double(ch.offsetVolts),  double(ch.coupling),
+                                    double(ch.channelMode),  double(ch.probeIndex),
+                                    double(ch.storedProbeFactor), double(ch.rangeIndex),
+                                    double(ch.calGain),      double(ch.calOffsetVolts)};
+        for (int i = 0; i < 10; ++i)
+            AppendValue(out, channel[i], kChannelFields[i].kind);
+    }
+    return out;
+}
+
+bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &error)
+{
+    ConfigValues parsed;
+    size_t pos = 0;
+    int line = 1;
+    for (int index = 0; index < kConfigValueCount; ++index) {
+        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+            if (text[pos] == '\n')
+                ++line;
+            ++pos;
+        }
+        const Field &field = FieldAt(index);
+        if (pos == text.size()) {
+            error = "ends after " + std::to_string(index) + " of " +
+                    std::to_string(kConfigValueCount) + " values (" + field.name + " missing)";
+            return false;
+        }
+        const size_t start = pos;
+        while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos])))
+            ++pos;
+        const std::string_view token = text.substr(start, pos - start);
+        if (!ParseToken(token, field.kind, parsed.values[index])) {
+            error = LineOf(line) + ": \"" + std::string(token.substr(0, 40)) +
+                    "\" is not a valid " + field.name;
+            return false;
+        }
+    }
+    // Indices into the program's tables must lie inside them.
+    const DriverConfig *dc = hardwareSelection().driverConfig;
+    const double rate = parsed.values[0];
+    if (rate < 0 || (dc != nullptr && rate >= dc->sweepRateCount)) {
+        error = "rateIndex " + std::to_string(long(rate)) + " is outside the sweep-rate table";
+        return false;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const double *ch = parsed.values + 11 + 10 * c;
+        const std::string which = " of channel " + std::to_string(c + 1);
+        if (ch[5] < 0 || ch[5] >= kProbeFactorCount) {
+            error = "probeIndex " + std::to_string(long(ch[5])) + which + " is outside 0..5";
+            return false;
+        }
+        const int rangeLimit = dc != nullptr ? std::min<int>(dc->rangeCount, kMaxRanges) : 8;
+        if (ch[7] < 0 || ch[7] >= rangeLimit) {
+            error = "rangeIndex " + std::to_string(long(ch[7])) + which +
+                    " is outside the range table";
+            return false;
+        }
+    }
+    out = parsed;
+    return true;
+}
+
+void ApplyConfiguration(const ConfigValues &config, CTraxisDoc &doc)
+{
+    const double *v = config.values;
+    auto i16 = [](double x) { return static_cast<int16_t>(x); };
+    SweepSettings &sw = doc.sweepSettings;
+    SetSweepRate(i16(v[0]), sw);
+    SetSweepLength(i16(v[1]), sw);
+    sw.samplePeriodNs = static_cast<int32_t>(v[2]);
+    SetSweepDelay(static_cast<float>(v[3]), sw);
+    sw.spareWord = i16(v[4]);
+    SetTrigMode(i16(v[5]), sw);
+    SetTrigSource(i16(v[6]), sw);
+    SetTrigLevel(i16(v[7]), sw);
+    sw.holdTime = static_cast<uint16_t>(v[8]);
+    SetDisplayLoc(i16(v[9]), sw);
+    sw.spareFlag = static_cast<int16_t>(static_cast<uint16_t>(v[10]));
+    for (int c = 0; c < 2; ++c) {
+        const double *f = v + 11 + 10 * c;
+        ChannelSettings &ch = doc.channelSettings[c];
+        ch.channelIndex = i16(f[0]);
+        ch.vertPos = i16(f[1]);
+        ch.offsetVolts = static_cast<float>(f[2]);
+        SetCoupling(i16(f[3]), ch);
+        SetChannelMode(i16(f[4]), ch);
+        ch.probeIndex = i16(f[5]);
+        ch.storedProbeFactor = i16(f[6]);
+        SetRange(i16(f[7]), ch);
+        ch.calGain = static_cast<float>(f[8]);
+        ch.calOffsetVolts = static_cast<float>(f[9]);
+    }
+}
+
+int16_t LoadConfiguration(const std::string &name, std::string *error)
+{
+    configFileState().configFileName = name;
+    std::string message;
+    CTraxisDoc *live = documentState().liveDocument;
+    std::string text;
+    ConfigValues values;
+    if (live == nullptr) {
+        message = name + ": no live document to load the configuration into";
+    } else if (ReadWholeFile(name, text, message)) {
+        if (ParseConfiguration(text, values, message)) {
+            ApplyConfiguration(values, *live);
+            return 1;
+        }
+        message = name + ": " + message;
+    }
+    if (error)
+        *error = message;
+    return 0;
+}
+
+bool SaveConfiguration(std::string *error)
+{
+    std::string message;
+    const CTraxisDoc *live = documentState().liveDocument;
+    const std::string &name = configFileState().configFileName;
+    if (live == nullptr)
+        message = name + ": no live document whose settings could be saved";
+    else if (WriteWholeFile(name, FormatConfiguration(*live), message))
+        return true;
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool SaveConfiguration(const std::string &name, std::string *error)
+{
+    configFileState().configFileName = name;
+    return SaveConfiguration(error);
+}
