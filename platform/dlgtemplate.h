@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QFont>
 #include <QRect>
@@ -95,10 +96,12 @@ class DropDownList : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> onCloseUp;
+    // Also called when the list is merely hidden; only a dropped part that was open closes.
     void hidePopup() override
     {
+        const bool wasOpen = view() && view()->window()->isVisible();
         QComboBox::hidePopup();
-        if (onCloseUp)
+        if (wasOpen && onCloseUp)
             onCloseUp();
     }
 };
