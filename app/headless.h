@@ -15,4 +15,8 @@ int RunHeadless(int argc, char **argv);
 // The usage text of --help (shared with the window program).
 std::string UsageText();
 
+// Handles --help and --version (text on stdout): the exit status, or -1 when neither is
+// asked for.
+int RunInfoOption(int argc, char **argv);
+
 #endif

@@ -1,0 +1,82 @@
+#include "app/startup.h"
+
+#include <algorithm>
+
+#include "acquisition/driverapi.h"
+#include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
+#include "files/logfiles.h"
+#include "scope/vcalcs.h"
+
+namespace {
+bool driverStarted = false;
+} // namespace
+
+int16_t ScanPortSwitches(const std::string &text, int16_t portIndex)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '/')
+            continue;
+        switch (text[i + 1]) {
+        case '1':
+            portIndex = 0;
+            break;
+        case '2':
+            portIndex = 1;
+            break;
+        case '3':
+            portIndex = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    return portIndex;
+}
+
+void InstallCoreCallOuts()
+{
+    sweepCallOuts().measure = Measure;
+    sweepCallOuts().writeLog = WriteLogFile;
+    logFileReader() = ReadLogFile;
+}
+
+bool StartAcquisition(std::string &error)
+{
+    InstallCoreCallOuts();
+    DriverApi &api = driverApi();
+    if (api.DVRCONFIG == nullptr || api.STARTDVR == nullptr) {
+        error = "no driver is loaded";
+        return false;
+    }
+    HardwareSelection &hw = hardwareSelection();
+    hw.driverConfig = api.DVRCONFIG(hw.portIndex);
+    if (hw.driverConfig == nullptr) {
+        error = "the driver gave no description of the adapter";
+        return false;
+    }
+    if (SelectHardwareType(hw.driverConfig->hardwareType)) {
+        FillRangeLists();
+        FillSweepBarRateList();
+    }
+    api.STARTDVR(hw.portIndex);
+    driverStarted = true;
+
+    if (CTraxisDoc *live = documentState().liveDocument) {
+        InitSweepFromDriver(live->sweepSettings);
+        const int channels = std::min(hw.driverConfig->channelInfo & 0x1F, 2);
+        for (int i = 0; i < channels; ++i) {
+            live->channelSettings[i].channelIndex = static_cast<int16_t>(i);
+            InitChannelFromDriver(live->channelSettings[i]);
+        }
+    }
+    return true;
+}
+
+void StopAcquisition()
+{
+    if (driverStarted && driverApi().ENDDVR)
+        driverApi().ENDDVR();
+    driverStarted = false;
+}
