@@ -1,0 +1,32 @@
+// Menus 2 (no document open) and 3 (documents open), accelerator table 2, and the ids of
+// the program's own commands.
+#ifndef TRAXIS_RESOURCES_MENUS_H
+#define TRAXIS_RESOURCES_MENUS_H
+
+#include "platform/mdimenu.h"
+
+enum ProgramCommand : int {
+    ID_SETUP_CHANNEL1 = 32768,
+    ID_SETUP_CHANNEL2 = 32769,
+    ID_SETUP_SWEEP = 32770,
+    ID_LOG_SAVE = 32771,
+    ID_LOG_VIEW = 32772,
+    ID_SPECTRUM_SETUP = 32774,
+    ID_SPECTRUM_DISPLAY = 32775,
+    // 32776, Sweep View, is a command of the scope view (scope/traxivw.h).
+    ID_OPEN_CFG = 32777,
+    ID_SAVE_CFG = 32778,
+    ID_SAVE_CFG_AS = 32779,
+};
+
+enum MenuResourceId : int {
+    IDR_MAINFRAME = 2,   // menu and accelerators of the main frame (no document open)
+    IDR_TRAXISTYPE = 3,  // menu while documents are open
+};
+
+// The menu of resource `id` (2 or 3); an unknown id gives an empty menu.
+const MenuData &MenuResource(int id);
+// Accelerator table 2.
+const AccelTable &AcceleratorResource();
+
+#endif
