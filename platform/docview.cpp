@@ -1,6 +1,7 @@
 #include "platform/docview.h"
 
 #include <QFileDialog>
+#include <QPrinter>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QWidget>
@@ -29,6 +30,8 @@ QString CDocTemplate::FileDialogFilter() const
     const QString ext = GetDocString(filterExt);
     if (name.isEmpty() || ext.isEmpty())
         return {};
+    if (name.contains(QLatin1Char('(')))
+        return name;
     return QStringLiteral("%1 (*%2)").arg(name, ext);
 }
 
@@ -116,9 +119,12 @@ CDocument *CDocManager::OnFileOpen()
         if (!f.isEmpty())
             filters << f;
     }
-    filters << QStringLiteral("All Files (*.*) (*)");
-    const QString path = QFileDialog::getOpenFileName(mainFrame_, QStringLiteral("Open"), QString(),
-                                                      filters.join(QStringLiteral(";;")));
+    filters << AllFilesFilter();
+    FilePrompt prompt;
+    prompt.title = QStringLiteral("Open");
+    prompt.filters = filters;
+    prompt.mustExist = true;
+    const QString path = DoPromptFileName(prompt, mainFrame_);
     if (path.isEmpty())
         return nullptr;
     return OpenDocumentFile(path);
@@ -261,3 +267,59 @@ ReadoutState &readoutState()
     static ReadoutState state;
     return state;
 }
+
+namespace {
+
+FilePromptHook &GlobalFilePromptHook()
+{
+    static FilePromptHook hook;
+    return hook;
+}
+
+} // namespace
+
+QString DoPromptFileName(const FilePrompt &prompt, QWidget *parent)
+{
+    if (const FilePromptHook &hook = GlobalFilePromptHook())
+        return hook(prompt);
+    QFileDialog dialog(parent, prompt.title);
+    dialog.setAcceptMode(prompt.saveMode ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(prompt.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(prompt.filters.isEmpty() ? QStringList{AllFilesFilter()} : prompt.filters);
+    if (!prompt.defaultSuffix.isEmpty())
+        dialog.setDefaultSuffix(prompt.defaultSuffix);
+    if (!prompt.initialName.isEmpty())
+        dialog.selectFile(prompt.initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+FilePromptHook SetFilePromptHook(FilePromptHook hook)
+{
+    FilePromptHook previous = std::move(GlobalFilePromptHook());
+    GlobalFilePromptHook() = std::move(hook);
+    return previous;
+}
+
+QString AllFilesFilter() { return QStringLiteral("All Files (*)"); }
+
+namespace {
+
+std::shared_ptr<QPrinter> &PrinterSlot()
+{
+    static std::shared_ptr<QPrinter> printer;
+    return printer;
+}
+
+} // namespace
+
+std::shared_ptr<QPrinter> SharedPrinter()
+{
+    std::shared_ptr<QPrinter> &printer = PrinterSlot();
+    if (!printer)
+        printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    return printer;
+}
+
+void ReleaseSharedPrinter() { PrinterSlot().reset(); }

@@ -15,6 +15,7 @@
 
 #include "acquisition/document.h"
 
+class QPrinter;
 class QWidget;
 class CView;
 class CMDIChildWnd;
@@ -119,8 +120,8 @@ public:
     void SetViewFactory(ViewFactory makeView) { makeView_ = std::move(makeView); }
     bool HasViewFactory() const { return static_cast<bool>(makeView_); }
 
-    // The file-dialog filter of this template ("Configuration (*.cfg)" gives
-    // "Configuration (*.cfg) (*.cfg)"), or empty when it names no filter.
+    // The file-dialog filter of this template (its filter name, with the pattern of its
+    // extension added unless the name shows one), or empty when it names no filter.
     QString FileDialogFilter() const;
 
     // A new child frame with a view of this template on an existing document, shown and
@@ -201,6 +202,31 @@ private:
 
 // The program's one document manager.
 CDocManager &docManager();
+
+// A file prompt: open mode (the chosen file may have to exist) or save mode.
+struct FilePrompt {
+    QString title;
+    QStringList filters;   // Qt filter strings, first one selected; empty: all files
+    QString initialName;   // proposed file name or path
+    QString defaultSuffix; // added to a name typed without one (no dot)
+    bool saveMode = false; // a save prompt (asks before replacing an existing file)
+    bool mustExist = false; // open mode: only existing files are accepted
+};
+
+// Shows the prompt and returns the chosen path, or an empty string on Cancel. With a hook
+// installed (tests), the hook answers instead.
+QString DoPromptFileName(const FilePrompt &prompt, QWidget *parent);
+using FilePromptHook = std::function<QString(const FilePrompt &)>;
+// Installs `hook` (empty: show prompts again); returns the previous one.
+FilePromptHook SetFilePromptHook(FilePromptHook hook);
+
+// The filter that offers every file.
+QString AllFilesFilter();
+
+// The program's printer: Print Setup changes it, printing starts from its settings.
+std::shared_ptr<QPrinter> SharedPrinter();
+// Lets the printer go (the end of the program, while the toolkit still runs).
+void ReleaseSharedPrinter();
 
 // The main frame's program-wide value that the views read: the channel whose cursor
 // readouts they show, chosen with the CH 1 / CH 2 buttons of the channel bar.
