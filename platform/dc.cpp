@@ -163,6 +163,8 @@ CDC::CDC(QImage *surface) : image_(surface)
     deviceHeight_ = surface->height();
     dpiX_ = surface->logicalDpiX();
     dpiY_ = surface->logicalDpiY();
+    bits_ = surface->bits();
+    stride_ = surface->bytesPerLine();
 }
 
 CDC::CDC(QPainter *painter, bool printing) : painter_(painter), printing_(printing)
@@ -293,7 +295,7 @@ void CDC::plot(int x, int y, COLORREF colour, int rop)
 {
     if (x < 0 || y < 0 || x >= deviceWidth_ || y >= deviceHeight_)
         return;
-    QRgb *px = reinterpret_cast<QRgb *>(image_->scanLine(y)) + x;
+    QRgb *px = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x;
     *px = applyRop(rop, toRgb(colour), *px);
 }
 
@@ -379,7 +381,7 @@ void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32
     y1 = std::clamp(y1, 0, deviceHeight_);
     const QRgb c = toRgb(colour) & 0x00ffffffu;
     for (int y = y0; y < y1; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(image_->scanLine(y));
+        QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_);
         for (int x = x0; x < x1; ++x) {
             QRgb &px = line[x];
             switch (rop) {

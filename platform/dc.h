@@ -178,6 +178,8 @@ private:
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
 
     QImage *image_ = nullptr;
+    unsigned char *bits_ = nullptr; // the image's pixels, rows `stride_` bytes apart
+    long stride_ = 0;
     QPainter *painter_ = nullptr;
     bool printing_ = false;
     int deviceWidth_ = 0;

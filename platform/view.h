@@ -109,6 +109,8 @@ public:
     virtual void OnChar(unsigned character, int repeatCount);
     virtual void OnSetFocus() {}
     virtual void OnKillFocus() {}
+    // The readout channel changed: a view that shows cursor readouts redraws them.
+    virtual void OnRefreshReadouts() {}
 
     // Invalidation: with `erase` the surface is cleared to the background colour first; the
     // repaint (OnPrepareDC + OnDraw) runs at the next turn of the event loop.

@@ -1,0 +1,151 @@
+// The scope view: the two channels of a document's sweep as traces on a graticule, with
+// level markers, time labels, the readout table, two cursor pairs and their readouts.
+//
+// It draws straight into its retained surface and removes what it drew by drawing it again
+// in the background colour, so it keeps, for everything on screen, what it needs to draw it
+// once more (the trace buffers and the drawn positions of markers and cursors). While a sweep
+// arrives it draws only the new stretch of each trace.
+#ifndef TRAXIS_SCOPE_TRAXIVW_H
+#define TRAXIS_SCOPE_TRAXIVW_H
+
+#include "platform/view.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CTraxisDoc;
+
+// Command ids the scope view handles besides printing.
+enum : int {
+    ID_EDIT_COPY_TEXT = 57634,
+    ID_SETUP_SWEEP_VIEW = 32776,
+};
+
+// Which view has the focus, shared by the scope and spectrum views and the main frame.
+struct ViewFocusState {
+    CView *currentView = nullptr;   // the view that last got the focus
+    CView *lastScopeView = nullptr; // the scope view that last got the focus
+    int16_t viewFocusLost = 0;      // a scope or spectrum view lost the focus, none gained it
+
+    void Reset() { *this = ViewFocusState(); }
+};
+
+ViewFocusState &viewFocus();
+
+// The view that last got the focus redraws its cursor readouts for the readout channel and
+// updates itself (the main frame calls this after the CH 1 / CH 2 buttons). Nothing happens
+// while no view has had the focus.
+void RefreshReadouts();
+
+// The graticule of the scope view in logical units.
+constexpr CRect kGraticule{60, 60, 560, 300};
+
+// The readout table below `rect` (settings and measurements of both channels), the sweep-rate
+// and log lines above it and the sweep stamp over its top edge, for `doc`. Leaves the fixed
+// font selected. The spectrum view draws it around its own plot too.
+void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect);
+
+// Line height of the selected font: tmHeight (three times that when printing) plus 2.
+int ReadoutLineHeight(const CDC &dc);
+
+// The sweep of `doc` as text, one line per sample: the time, then the volts of each channel
+// ("%10f, %10f, %10f" and CR LF). A calibration gain of 0 is taken as 1 and stored so.
+std::string SweepAsText(CTraxisDoc &doc);
+
+class CTraxisView : public CScrollView {
+public:
+    struct CursorPixel {
+        int16_t x = -1;
+        int16_t y = -1;
+    };
+
+    explicit CTraxisView(QWidget *parent = nullptr);
+    ~CTraxisView() override;
+
+    // The document as the scope's own document class (null when none is attached).
+    CTraxisDoc *GetDocument() const;
+
+    void OnPrepareDC(CDC &dc, CPrintInfo *info) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(DocView *sender, int16_t hint) override;
+    void OnDraw(CDC &dc) override;
+    bool OnPreparePrinting(CPrintInfo &info) override;
+    void OnBeginPrinting(CDC &dc, CPrintInfo &info) override;
+    void OnPrint(CDC &dc, CPrintInfo &info) override;
+    void OnEndPrinting(CDC &dc, CPrintInfo &info) override;
+    bool OnCmdMsg(int id, CCmdUI *ui) override;
+
+    void OnLButtonDown(CPoint point) override;
+    void OnRButtonDown(CPoint point) override;
+    void OnKeyDown(int virtualKey, int repeatCount) override;
+    void OnChar(unsigned character, int repeatCount) override;
+    void OnSetFocus() override;
+    void OnKillFocus() override;
+    void OnNcLButtonDown() override;
+    void OnClose() override;
+    void OnDestroy() override;
+    void OnRefreshReadouts() override;
+
+    // Drawing operations.
+    void DrawMarkers(CDC &dc);
+    void DrawFrame(CDC &dc);
+    void DrawGrid(CDC &dc);
+    void DrawTraceRange(CDC &dc, int slot, int fromColumn, int toColumn, int step);
+    void DrawXYRange(CDC &dc, int fromPoint, int toPoint);
+    void ErasePass(CDC &dc);
+    void DrawLabels(CDC &dc, const CRect &rect);
+
+    // Cursors of the readout channel.
+    void PlaceCursor(int which, int x, int y);
+    void UpdateCursorPanes(int which);
+    void DrawCursors(CDC &dc);
+    void EraseCursors(CDC &dc);
+    void DrawCursorReadouts(CDC &dc, const CRect &rect);
+
+    // Commands.
+    void OnCopyText();
+    void OnSweepView();
+
+    // The view's data.
+    CPoint plotOrigin{60, 60};
+    std::array<std::vector<int16_t>, 4> traceBuffers;
+    std::array<COLORREF, 4> traceColours{RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 127)};
+    std::array<int16_t, 4> traceModes{0, 0, -1, -1};
+    CursorPixel cursorPixels[4][2];
+    float cursorTimes[4][2] = {};
+    float cursorVolts[4][2] = {};
+    uint16_t windowStart = 0;
+    uint16_t drawnFrom = 0;
+    uint16_t drawnTo = 0;
+    uint16_t expansion = 1;
+    uint16_t drawnExpansion = 1;
+    uint16_t windowColumns = 500;
+    CPoint scrollOffset;
+    int16_t drawnCursorX[2] = {-1, -1};
+    int16_t drawnCursorY[2] = {-1, -1};
+    int16_t drawnMarkerY[3] = {-1, -1, -1};
+    int16_t lostFocus = 0;
+    int16_t activeCursor = 0;
+    int16_t xyMode = 0;
+    int16_t redrawPending = 0;
+
+    // Columns each trace buffer holds: a window of 500 and room to spare.
+    static constexpr int kTraceBufferColumns = 513;
+
+private:
+    void windowReset(CDC &dc);
+    void fillWindow();
+    void drawFilled(CDC &dc);
+    void commonTail(CDC &dc, int16_t hint);
+    int readoutSlot() const;
+    // The document whose settings the cursors read: the current document, else this view's.
+    const CTraxisDoc *cursorDocument() const;
+    void windowTimes(double &tStart, double &tEnd) const;
+    void drawMarkerShape(CDC &dc, int marker, int y);
+    void mouseCursor(int pair, CPoint point);
+    bool destroyed_ = false;
+};
+
+#endif

@@ -1,0 +1,175 @@
+// The text around the scope graticule (time labels, readout table, sweep stamp) and
+// printing of the scope view.
+#include "scope/traxivw.h"
+
+#include "acquisition/hardware.h"
+#include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
+#include "files/logfiles.h"
+#include "scope/vcalcs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// "%7.3f" of a time in the unit its size calls for, with the caller's padding around it.
+std::string windowTimeText(double t, bool padLeft)
+{
+    double value = t * 1e6;
+    const char *unit = "uSec";
+    if (t >= 1.0) {
+        value = t;
+        unit = "Sec";
+    } else if (t >= 0.001) {
+        value = t * 1000.0;
+        unit = "mSec";
+    }
+    char text[64];
+    if (padLeft)
+        std::snprintf(text, sizeof text, "      %7.3f %s", value, unit);
+    else
+        std::snprintf(text, sizeof text, "%7.3f %s      ", value, unit);
+    return text;
+}
+
+std::string sweepRateText(int32_t samplePeriodNs)
+{
+    float r = static_cast<float>(samplePeriodNs) * 50.0f;
+    int unit = 0;
+    while (r >= 1000.0f) {
+        r *= 0.001f;
+        ++unit;
+    }
+    static const char *const formats[] = {"Sweep Rate ns/div %5d   ", "Sweep Rate us/div %5d   ",
+                                          "Sweep Rate ms/div %5d   ", "Sweep Rate s/div %5d   "};
+    char text[64];
+    std::snprintf(text, sizeof text, formats[std::min(unit, 3)], static_cast<int>(r));
+    return text;
+}
+
+std::string voltsPerDivisionText(const ChannelSettings &channel)
+{
+    const unsigned fs = channel.FullScaleMv();
+    const unsigned mv = hardwareSelection().typeTag == 1 ? fs / 3 : fs / 5;
+    char text[32];
+    if (mv < 1000)
+        std::snprintf(text, sizeof text, "0.%3.3u", mv);
+    else
+        std::snprintf(text, sizeof text, "%3u", mv / 1000);
+    return text;
+}
+
+std::string fixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+} // namespace
+
+int ReadoutLineHeight(const CDC &dc)
+{
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(tm);
+    return tm.tmHeight * (dc.IsPrinting() ? 3 : 1) + 2;
+}
+
+void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect)
+{
+    const unsigned oldAlign = dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
+    dc.SelectStockObject(ANSI_FIXED_FONT);
+    const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
+    const int lineH = ReadoutLineHeight(dc);
+
+    dc.TextOut(rect.left, rect.top - lineH,
+               sweepCycle().loggingOn ? logFileState().logBaseName : std::string(66, ' '));
+    dc.TextOut(rect.left, rect.top - 2 * lineH, sweepRateText(doc.sweepSettings.samplePeriodNs));
+
+    static const char *const labels[] = {"Chan", "V/Div", "Input", "Vrms", "Vpp ", "Vpk ",
+                                         "Vmin", "Vdc ",  "VdB ",  "Per.", "Freq"};
+    for (int row = 0; row < 11; ++row)
+        dc.TextOut(rect.left, rect.bottom + lineH * (row + 1), labels[row]);
+
+    const bool live = documentState().liveDocument == &doc;
+    for (int w = 0; w < 2; ++w) {
+        const MeasurementRecord &m = live ? liveMeasurements()[static_cast<size_t>(w)] : doc.measurements[w];
+        const ChannelSettings &channel = doc.channelSettings[w];
+        char number[16], level[32];
+        std::snprintf(number, sizeof number, "%5d", w + 1);
+        std::snprintf(level, sizeof level, "%7.2f dB  ", static_cast<double>(m.levelDb));
+        const std::string cells[] = {
+            number,
+            voltsPerDivisionText(channel),
+            channel.coupling ? " DC " : " AC ",
+            FormatVolts(m.rmsVolts),
+            FormatVolts(m.peakToPeakVolts),
+            FormatVolts(m.peakVolts),
+            FormatVolts(m.minVolts),
+            FormatVolts(m.dcVolts),
+            level,
+            FormatTime(m.periodSeconds),
+            FormatFrequency(m.frequencyHz),
+        };
+        const int x = rect.left + 200 * (w + 1);
+        for (int row = 0; row < 11; ++row)
+            dc.TextOut(x, rect.bottom + lineH * (row + 1), cells[row]);
+    }
+
+    dc.SetTextAlign(TA_CENTER | TA_BOTTOM);
+    const std::string stamp = fixedText(doc.sweepTimeText, sizeof doc.sweepTimeText) + ", " +
+                              fixedText(doc.sweepDateText, sizeof doc.sweepDateText);
+    dc.TextOut(rect.left + (rect.right - rect.left) / 2, rect.top, stamp);
+
+    dc.SetTextColor(oldColour);
+    dc.SetTextAlign(oldAlign);
+}
+
+void CTraxisView::windowTimes(double &tStart, double &tEnd) const
+{
+    tStart = tEnd = 0.0;
+    const CTraxisDoc *doc = GetDocument();
+    if (!doc)
+        return;
+    const SweepSettings &sweep = doc->sweepSettings;
+    tStart = static_cast<double>(sweep.samplePeriodNs) * windowStart * 1e-9 + static_cast<double>(sweep.delaySeconds);
+    tEnd = static_cast<double>(sweep.samplePeriodNs) / std::max<uint16_t>(expansion, 1) * windowColumns * 1e-9 + tStart;
+}
+
+void CTraxisView::DrawLabels(CDC &dc, const CRect &rect)
+{
+    const unsigned oldAlign = dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
+    dc.SelectStockObject(ANSI_VAR_FONT);
+    const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
+    double tStart = 0.0, tEnd = 0.0;
+    windowTimes(tStart, tEnd);
+    dc.TextOut(rect.left, rect.top - 2, windowTimeText(tStart, false));
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(rect.right, rect.top - 2, windowTimeText(tEnd, true));
+    if (const CTraxisDoc *doc = GetDocument())
+        DrawReadoutTable(*doc, dc, rect);
+    DrawCursorReadouts(dc, rect);
+    dc.SetTextColor(oldColour);
+    dc.SetTextAlign(oldAlign);
+}
+
+bool CTraxisView::OnPreparePrinting(CPrintInfo &info)
+{
+    BeginPrintHold();
+    if (DoPreparePrinting(info))
+        return true;
+    // A cancelled print never reaches OnEndPrinting; acquisition must not stay held.
+    EndPrintHold();
+    return false;
+}
+
+void CTraxisView::OnBeginPrinting(CDC &, CPrintInfo &) {}
+
+void CTraxisView::OnPrint(CDC &dc, CPrintInfo &info)
+{
+    const int w = info.rectDraw.right;
+    const int h = info.rectDraw.bottom;
+    // A 600 x 900 area (6 x 9 inches) centred on the page.
+    const CPoint old = dc.SetWindowOrg(-((w - 600) / 2), (900 - h) / 2);
+    OnDraw(dc);
+    dc.SetWindowOrg(old.x, old.y);
+}
+
+void CTraxisView::OnEndPrinting(CDC &, CPrintInfo &) { EndPrintHold(); }
