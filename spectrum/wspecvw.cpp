@@ -1,0 +1,342 @@
+#include "spectrum/wspecvw.h"
+
+#include <algorithm>
+
+#include "acquisition/hardware.h"
+#include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
+#include "platform/docview.h"
+#include "scope/traxivw.h"
+#include "spectrum/calcspec.h"
+
+SpectrumViewState &spectrumViewState()
+{
+    static SpectrumViewState state;
+    return state;
+}
+
+CWspecView::CWspecView(QWidget *parent) : CScrollView(parent) {}
+
+CWspecView::~CWspecView()
+{
+    SpectrumViewState &state = spectrumViewState();
+    if (state.lastSpectrumView == this) {
+        state.lastSpectrumView = nullptr;
+    }
+    ViewFocusState &focus = viewFocus();
+    if (focus.currentView == this) {
+        focus.currentView = nullptr;
+    }
+}
+
+CView *CreateSpectrumView(CDocument &)
+{
+    return new CWspecView();
+}
+
+CTraxisDoc *CWspecView::GetDocument() const
+{
+    return dynamic_cast<CTraxisDoc *>(CScrollView::GetDocument());
+}
+
+int16_t CWspecView::channel() const
+{
+    return readoutState().readoutChannel & 1;
+}
+
+int CWspecView::lineHeight(CDC &dc) const
+{
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(tm);
+    return (dc.IsPrinting() ? 3 * tm.tmHeight : tm.tmHeight) + 2;
+}
+
+void CWspecView::Layout()
+{
+    const CTraxisDoc *doc = GetDocument();
+    const int32_t periodNs = doc ? doc->sweepSettings.samplePeriodNs : 0;
+    LayoutPlot(periodNs, channel(), spectrumCalculator());
+    SetScrollSizes(MM_TEXT, CSize{plotWidth + 200, plotHeight + 260});
+    laidOut_ = true;
+}
+
+void CWspecView::OnInitialUpdate()
+{
+    Layout();
+    CScrollView::OnInitialUpdate();
+}
+
+void CWspecView::computeSpectrum()
+{
+    CTraxisDoc *doc = GetDocument();
+    if (!doc) {
+        return;
+    }
+    SpectrumCalculator &calc = spectrumCalculator();
+    const int16_t c = channel();
+    ApplySpectrumScaling(calc, doc->channelSettings[c], hardwareSelection().codeCount);
+    const int32_t from = static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50;
+    calc.compute(SpectrumInputBlock(*doc, c, from, calc.fftSize, inputScratch_));
+}
+
+void CWspecView::OnUpdate(DocView *, int16_t hint)
+{
+    if (!laidOut_) {
+        Layout();
+    }
+    CTraxisDoc *doc = GetDocument();
+    SpectrumCalculator &calc = spectrumCalculator();
+    const int16_t c = channel();
+    CClientDC dc(this);
+    OnPrepareDC(dc, nullptr);
+
+    if (relayoutPending) {
+        relayoutPending = 0;
+        hint = HINT_LOCATION;
+    }
+    traceShown[c] = 0;
+    traceShown[1 - c] = -1;
+    traceShown[2] = phaseShown ? 0 : -1;
+
+    bool scaleChanged = false;
+    switch (hint) {
+    case HINT_REDRAW:
+        tracesSuppressed = 1;
+        Invalidate(true);
+        break;
+    case HINT_SWEEP_START:
+        mappedPoints = 0;
+        if (settingsState().settingsChanged) {
+            Erase(dc);
+            settingsState().settingsChanged = 0;
+        } else if (sweepCycle().eraseEachSweep) {
+            tracesSuppressed = 1;
+        }
+        break;
+    case HINT_SWEEP_COMPLETE:
+        lastLocation = location;
+        Erase(dc);
+        tracesSuppressed = 0;
+        computeSpectrum();
+        scaleChanged = MapLevels(calc, c);
+        if (doc) {
+            DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right,
+                                             plotRect.bottom});
+        }
+        DrawLeftReadouts(dc);
+        break;
+    case HINT_LOCATION:
+        location = doc ? static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50 : 0;
+        tracesSuppressed = 0;
+        mappedPoints = 0;
+        DrawLabels(dc);
+        Erase(dc);
+        if (doc) {
+            ApplySpectrumScaling(calc, doc->channelSettings[c], hardwareSelection().codeCount);
+        }
+        if (location != lastLocation) {
+            lastLocation = location;
+            computeSpectrum();
+        }
+        scaleChanged = MapLevels(calc, c);
+        break;
+    default:
+        break;
+    }
+    if (hint != HINT_REDRAW && hint != HINT_SWEEP_START) {
+        DrawTraces(dc);
+    }
+    if (scaleChanged) {
+        RefreshStatusTexts(0);
+        RefreshStatusTexts(1);
+    }
+}
+
+void CWspecView::drawTrace(CDC &dc, int j, const CPen &pen)
+{
+    const std::vector<int16_t> &trace = traceY[j];
+    const int points = std::min<int>(TracePointTotal(), static_cast<int>(trace.size()));
+    if (points <= 0) {
+        return;
+    }
+    const CPen old = dc.SelectPen(pen);
+    dc.MoveTo(TracePointX(0), plotRect.top + trace[0]);
+    for (int i = 1; i < points; ++i) {
+        dc.LineTo(TracePointX(i), plotRect.top + trace[i]);
+    }
+    dc.SelectPen(old);
+}
+
+void CWspecView::DrawTraces(CDC &dc)
+{
+    if (mappedPoints <= 0) {
+        return;
+    }
+    for (int j = 0; j < 3; ++j) {
+        if (traceShown[j] < 0 || (j == 2 && logFrequency)) {
+            continue;
+        }
+        drawTrace(dc, j, CPen{PS_SOLID, 0, traceColours[j]});
+    }
+}
+
+void CWspecView::Erase(CDC &dc)
+{
+    const CPen background{PS_SOLID, 0, dc.GetBkColor()};
+    const int16_t c = channel();
+    for (int j = 0; j < 3; ++j) {
+        if (traceShown[j] >= 0 && !(j == 2 && logFrequency)) {
+            drawTrace(dc, j, background);
+        }
+    }
+    if (lastChannel != c) {
+        drawTrace(dc, lastChannel & 1, background);
+        lastChannel = c;
+    }
+    EraseCursorLines(dc);
+    DrawFrame(dc);
+    DrawGrid(dc);
+    DrawCursorLines(dc);
+}
+
+void CWspecView::DrawFrame(CDC &dc)
+{
+    const CPen old = dc.SelectPen(CPen{PS_SOLID, 0, RGB(0, 0, 0)});
+    dc.MoveTo(plotRect.left, plotRect.top);
+    dc.LineTo(plotRect.right, plotRect.top);
+    dc.LineTo(plotRect.right, plotRect.bottom);
+    dc.LineTo(plotRect.left, plotRect.bottom);
+    dc.LineTo(plotRect.left, plotRect.top);
+    dc.SelectPen(old);
+}
+
+void CWspecView::DrawGrid(CDC &dc)
+{
+    const CPen old = dc.SelectPen(CPen{PS_DOT, 0, RGB(0, 0, 0)});
+    const int left = plotRect.left;
+    const int top = plotRect.top;
+    for (int i = 1; i <= 5; ++i) {
+        const int y = top + (plotHeight * i) / 6;
+        dc.MoveTo(left, y);
+        dc.LineTo(plotRect.right, y);
+    }
+    auto vertical = [&](int x) {
+        dc.MoveTo(x, top);
+        dc.LineTo(x, plotRect.bottom);
+    };
+    if (logFrequency) {
+        for (int d = 0; d < 4; ++d) {
+            for (int i = 0; i < 10; ++i) {
+                if ((d == 0 && i == 0) || (d == 3 && i == 9)) {
+                    continue; // the plot's edges
+                }
+                vertical(left + 128 * d + kDecadeTicks[i]);
+            }
+        }
+    } else {
+        for (int i = 1; i <= 9; ++i) {
+            vertical(left + (plotWidth * i) / 10);
+        }
+    }
+    dc.SelectPen(old);
+}
+
+void CWspecView::DrawLabels(CDC &dc)
+{
+    const unsigned oldAlign = dc.GetTextAlign();
+    const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
+    dc.SelectStockObject(ANSI_VAR_FONT);
+    const int left = plotRect.left;
+    const int top = plotRect.top;
+    const int l = lineHeight(dc);
+
+    dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
+    dc.TextOut(left, top - 2, " D.C.");
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(plotRect.right, top - 2, NyquistLabel());
+    dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    dc.TextOut(left - 5, top + plotHeight / 2 - 12, "dB");
+    dc.TextOut(left - 5, top + 2 * l, AveragingModeLabel(spectrumCalculator().averagingMode));
+    dc.TextOut(left - 5, top, LevelTopLabel());
+    dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(left - 5, plotRect.bottom, LevelBottomLabel());
+
+    if (const CTraxisDoc *doc = GetDocument()) {
+        DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right,
+                                         plotRect.bottom});
+    }
+    DrawLeftReadouts(dc);
+    DrawCursorTable(dc);
+    dc.SetTextAlign(oldAlign);
+    dc.SetTextColor(oldColour);
+}
+
+void CWspecView::DrawLeftReadouts(CDC &dc)
+{
+    const unsigned oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
+    dc.SelectStockObject(ANSI_VAR_FONT);
+    const SpectrumCalculator &calc = spectrumCalculator();
+    const int x = plotRect.left - 5;
+    const int top = plotRect.top;
+    const int l = lineHeight(dc);
+    dc.TextOut(x, top + 3 * l, AverageCountText(calc.averagingMode, calc.averageCount));
+    dc.TextOut(x, top + 6 * l, BandLabel());
+    dc.TextOut(x, top + 7 * l, BandValueText());
+    dc.TextOut(x, top + 10 * l, DistortionLabel());
+    dc.TextOut(x, top + 11 * l, DistortionValueText());
+    dc.SetTextAlign(oldAlign);
+    dc.SetTextColor(oldColour);
+}
+
+void CWspecView::OnDraw(CDC &dc)
+{
+    if (!laidOut_) {
+        Layout();
+    }
+    DrawFrame(dc);
+    DrawGrid(dc);
+    DrawLabels(dc);
+    DrawCursorLines(dc);
+    if (!tracesSuppressed) {
+        DrawTraces(dc);
+    }
+}
+
+void CWspecView::OnPrepareDC(CDC &dc, CPrintInfo *info)
+{
+    if (!info) {
+        CScrollView::OnPrepareDC(dc, nullptr);
+        return;
+    }
+    // The scroll area fills the page width less an inch, (H + 260) / 100 inches high or the
+    // page height less an inch where that would not leave two inches, half an inch in.
+    const int dpiX = dc.GetDeviceCaps(LOGPIXELSX);
+    const int dpiY = dc.GetDeviceCaps(LOGPIXELSY);
+    const int totalHeight = plotHeight + 260;
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(plotWidth + 200, -totalHeight);
+    int extentY = -dpiY * totalHeight / 100;
+    if (-extentY > dc.GetDeviceCaps(VERTRES) - 2 * dpiY) {
+        extentY = dpiY - dc.GetDeviceCaps(VERTRES);
+    }
+    dc.SetViewportExt(dc.GetDeviceCaps(HORZRES) - dpiX, extentY);
+    dc.SetViewportOrg(dpiX / 2, dpiY / 2);
+}
+
+bool CWspecView::OnPreparePrinting(CPrintInfo &info)
+{
+    BeginPrintHold();
+    if (!DoPreparePrinting(info)) {
+        // No print job follows: acquisition must not stay held for one.
+        EndPrintHold();
+        return false;
+    }
+    return true;
+}
+
+void CWspecView::OnEndPrinting(CDC &, CPrintInfo &)
+{
+    EndPrintHold();
+}
