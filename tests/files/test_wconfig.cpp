@@ -1,0 +1,126 @@
+// Configuration files: the default file byte for byte, round trips, what the setters make
+// of odd values, and files that are rejected without changing anything.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include "files_fixture.h"
+
+namespace {
+
+using ConfigTest = FilesTest;
+
+TEST_F(ConfigTest, DefaultSettingsWriteTheReferenceFile)
+{
+    EXPECT_EQ(FormatConfiguration(*live), Slurp(TRAXIS_TEST_DATA_DIR "/default.cfg"));
+}
+
+TEST_F(ConfigTest, SaveWithoutANameWritesVorlanCfgInTheCurrentDirectory)
+{
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    std::string error;
+    EXPECT_TRUE(SaveConfiguration(&error)) << error;
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(Slurp(Path("vorlan.cfg")), FormatConfiguration(*live));
+}
+
+TEST_F(ConfigTest, ARoundTripKeepsEveryField)
+{
+    SweepSettings &sw = live->sweepSettings;
+    SetSweepRate(15, sw);
+    SetSweepLength(2000, sw);
+    SetSweepDelay(13.05f, sw);
+    SetTrigMode(2, sw);
+    SetTrigSource(1, sw);
+    SetTrigLevel(-40, sw);
+    SetDisplayLoc(7, sw);
+    sw.holdTime = 65535;
+    sw.spareWord = -3;
+    ChannelSettings &ch = live->channelSettings[1];
+    ch.vertPos = -20;
+    ch.offsetVolts = -1.25f;
+    SetCoupling(1, ch);
+    SetChannelMode(2, ch);
+    ch.probeIndex = 5;
+    ch.storedProbeFactor = 100;
+    SetRange(7, ch);
+    ch.calGain = 1.0625f;
+    ch.calOffsetVolts = 1e-7f;
+    const std::string saved = FormatConfiguration(*live);
+    EXPECT_NE(saved.find("\r\n13.05\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("\r\n1e-07\r\n"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(SaveConfiguration(Path("a.cfg"), &error)) << error;
+
+    live->sweepSettings = SweepSettings();
+    live->channelSettings[1] = ChannelSettings();
+    ASSERT_EQ(LoadConfiguration(Path("a.cfg"), &error), 1) << error;
+    EXPECT_EQ(FormatConfiguration(*live), saved);
+    EXPECT_EQ(live->sweepSettings.delayCount, 52200);
+    EXPECT_EQ(configFileState().configFileName, Path("a.cfg"));
+}
+
+TEST_F(ConfigTest, ValuesGoThroughTheSettersWhichRaiseOrIgnoreThem)
+{
+    std::string text = Slurp(TRAXIS_TEST_DATA_DIR "/default.cfg");
+    text.replace(text.find("\r\n500\r\n"), 7, "\r\n100\r\n");      // length below 500
+    text.replace(text.find("200000\r\n0\r\n"), 11, "200000\r\n20\r\n"); // delay out of range
+    for (char &c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    Put(Path("odd.cfg"), text);
+    driver.Take();
+    ASSERT_EQ(LoadConfiguration(Path("odd.cfg")), 1);
+    EXPECT_EQ(live->sweepSettings.sweepLength, 500);
+    EXPECT_EQ(live->sweepSettings.delaySeconds, 0.0f);
+    const std::vector<std::string> calls = driver.Take();
+    EXPECT_EQ(calls.front(), "SET_SWEEP(12)");
+    EXPECT_EQ(calls.back(), "SET_VPORT(1,0)");
+}
+
+TEST_F(ConfigTest, AMalformedFileIsRejectedAndChangesNothing)
+{
+    const std::string good = Slurp(TRAXIS_TEST_DATA_DIR "/default.cfg");
+    auto lineReplaced = [&](int line, const std::string &with) {
+        std::string t = good;
+        size_t pos = 0;
+        for (int i = 1; i < line; ++i)
+            pos = t.find('\n', pos) + 1;
+        t.replace(pos, t.find('\r', pos) - pos, with);
+        return t;
+    };
+    struct Case {
+        std::string text;
+        const char *mentions;
+    } cases[] = {
+        {good.substr(0, good.size() / 2), "values"},
+        {lineReplaced(2, "five"), "line 2"},
+        {lineReplaced(9, "-1"), "line 9"},       // holdTime is unsigned
+        {lineReplaced(3, "4294967296"), "line 3"},
+        {lineReplaced(1, "25"), "rateIndex"},
+        {lineReplaced(29, "9"), "rangeIndex"},
+        {lineReplaced(17, "6"), "probeIndex"},
+        {lineReplaced(14, "nan"), "line 14"},
+        {"", "values"},
+    };
+    SetSweepLength(1000, live->sweepSettings);
+    const std::string before = FormatConfiguration(*live);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mentions);
+        Put(Path("bad.cfg"), c.text);
+        driver.Take();
+        std::string error;
+        EXPECT_EQ(LoadConfiguration(Path("bad.cfg"), &error), 0);
+        EXPECT_THAT(error, ::testing::HasSubstr(Path("bad.cfg")));
+        EXPECT_THAT(error, ::testing::HasSubstr(c.mentions));
+        EXPECT_EQ(FormatConfiguration(*live), before);
+        EXPECT_TRUE(driver.Take().empty());
+    }
+    std::string error;
+    EXPECT_EQ(LoadConfiguration(Path("missing.cfg"), &error), 0);
+    EXPECT_THAT(error, ::testing::HasSubstr("missing.cfg"));
+    EXPECT_FALSE(SaveConfiguration(Path("no/such/dir.cfg"), &error));
+    EXPECT_THAT(error, ::testing::HasSubstr("dir.cfg"));
+}
+
+} // namespace
