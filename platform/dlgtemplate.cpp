@@ -38,6 +38,8 @@ bool IsClassicDialogFace(const std::string &face)
         || face == "System";
 }
 
+const QColor kGrayText(128, 128, 128);
+
 // Windows-sized icons are 32 x 32 pixels whatever the template says.
 constexpr int kIconPixels = 32;
 
@@ -111,6 +113,11 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
         break;
     }
     }
+    // Disabled controls keep readable grey text, as the classic dialogs showed them.
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, kGrayText);
+    w->setPalette(p);
     w->setGeometry(rect);
     w->setProperty(kIdProperty, c.id);
     if (c.id >= 0)
