@@ -1,7 +1,104 @@
-// The program's entry point: the headless mode, or the window program.
-#include <cstdio>
+// The program's entry point: the window program, or the headless mode (--headless).
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
 
+#include <cstdio>
+#include <string>
+
+#include "acquisition/document.h"
+#include "acquisition/driverapi.h"
+#include "acquisition/traxidoc.h"
 #include "app/headless.h"
+#include "app/mainfrm.h"
+#include "app/traxis.h"
+
+namespace {
+
+int Fail(const std::string &message, int status)
+{
+    std::fprintf(stderr, "traxis: %s\n", message.c_str());
+    return status;
+}
+
+// Watches the live document for its first completed sweep (the scope view, attached
+// before, has drawn it by then) and runs `then` once from the event loop.
+class FirstSweepWatch : public DocView {
+public:
+    FirstSweepWatch(CDocument &doc, std::function<void()> then) : doc_(&doc), then_(std::move(then))
+    {
+        doc_->AddView(this);
+    }
+    ~FirstSweepWatch() override { Detach(); }
+    void OnUpdate(DocView *, int16_t hint) override
+    {
+        if (hint != HINT_SWEEP_COMPLETE || fired_)
+            return;
+        fired_ = true;
+        QTimer::singleShot(0, then_);
+    }
+    void Detach()
+    {
+        if (doc_ && docManager().IsOpen(doc_))
+            doc_->RemoveView(this);
+        doc_ = nullptr;
+    }
+
+private:
+    CDocument *doc_;
+    std::function<void()> then_;
+    bool fired_ = false;
+};
+
+int RunWindowProgram(int argc, char **argv)
+{
+    QApplication qtApp(argc, argv); // takes the toolkit's own options out of argv
+    QCoreApplication::setOrganizationName(QStringLiteral("TRAXIS"));
+    QCoreApplication::setApplicationName(QStringLiteral("traxis"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("TRAXIS"));
+
+    WindowOptions options;
+    std::string error;
+    if (!ParseWindowOptions(argc, argv, options, error))
+        return Fail(error, 2);
+    if (!LoadDriver(options.driver, error))
+        return Fail(error, 1);
+
+    int status = 0;
+    {
+        CTraxisApp app;
+        if (!app.InitInstance(options.portSwitches, error)) {
+            app.ExitInstance();
+            UnloadDriver();
+            return Fail(error, 1);
+        }
+        std::unique_ptr<FirstSweepWatch> watch;
+        CDocument *live = documentState().liveDocument;
+        const bool watchSweep = options.quitAfterFirstSweep || !options.screenshotPath.empty();
+        if (watchSweep && live) {
+            watch = std::make_unique<FirstSweepWatch>(*live, [&app, &options, &watch] {
+                CMainFrame *frame = app.MainFrame();
+                if (frame && !options.screenshotPath.empty())
+                    frame->grab().save(QString::fromStdString(options.screenshotPath));
+                if (watch)
+                    watch->Detach();
+                if (options.quitAfterFirstSweep || !options.screenshotPath.empty())
+                    QCoreApplication::quit();
+            });
+        }
+        if (options.runForMs >= 0)
+            QTimer::singleShot(static_cast<int>(options.runForMs), [] { QCoreApplication::quit(); });
+        status = qtApp.exec();
+        if (watch)
+            watch->Detach();
+        watch.reset();
+        app.ExitInstance();
+    }
+    UnloadDriver();
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -9,6 +106,5 @@ int main(int argc, char **argv)
         return RunHeadless(argc, argv);
     if (const int status = RunInfoOption(argc, argv); status >= 0)
         return status;
-    std::fprintf(stderr, "traxis: this build has no window program; run it with --headless\n");
-    return 2;
+    return RunWindowProgram(argc, argv);
 }

@@ -67,9 +67,14 @@ void CMDIFrameWnd::MDIActivate(CMDIChildWnd *frame)
     if (!frame)
         return;
     mdiArea_->setActiveSubWindow(frame);
-    // The view takes the keyboard focus, as it does when the user activates the window.
-    if (QWidget *w = frame->GetActiveView())
-        w->setFocus(Qt::ActiveWindowFocusReason);
+    // The view takes the keyboard focus, as it does when the user activates the window. While
+    // the main window is not active yet (start-up) the focus only arrives later; the view is
+    // told at once, so that its document is current from here on.
+    if (CView *view = frame->GetActiveView()) {
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        if (!view->hasFocus())
+            view->OnSetFocus();
+    }
 }
 
 void CMDIFrameWnd::AddChildFrame(CMDIChildWnd *frame)
@@ -261,6 +266,8 @@ void CMDIFrameWnd::ApplyMenu(const MenuData *menu)
             continue;
         connect(m, &QMenu::aboutToShow, this, [this, m] { UpdateMenuState(m); });
         for (QAction *a : m->actions()) {
+            if (CommandIdOf(a) > 0)
+                a->setStatusTip(GetMessageString(CommandIdOf(a)));
             if (CommandIdOf(a) > 0)
                 connect(a, &QAction::triggered, this, [this, a] {
                     const int id = CommandIdOf(a);

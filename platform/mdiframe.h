@@ -62,6 +62,12 @@ public:
     QAction *FindMenuAction(int id) const;
 
 protected:
+    // The prompt the status line shows for command `id` while its menu item is selected.
+    virtual QString GetMessageString(int id) const
+    {
+        (void)id;
+        return {};
+    }
     // Commands of the Window menu.
     virtual void OnWindowNew();
     void ArrangeIcons();

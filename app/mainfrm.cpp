@@ -1,0 +1,394 @@
+#include "app/mainfrm.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
+#include "app/bars.h"
+#include "platform/mdichild.h"
+#include "platform/msgbox.h"
+#include "resources/dlg_bars.h"
+#include "resources/menus.h"
+#include "resources/strings.h"
+#include "scope/traxivw.h"
+
+namespace {
+
+CMainFrame *&TheMainFrame()
+{
+    static CMainFrame *frame = nullptr;
+    return frame;
+}
+
+constexpr int kPane1Chars = 21;    // 22 with the terminating zero of the original buffers
+constexpr int kReadoutChars = 17;  // 18 likewise
+constexpr int kSweepTimerMs = 55;
+constexpr int kSecondTimerMs = 1000;
+
+// The sizing texts of panes 1..5 (string ids).
+constexpr int kPaneSizingIds[6] = {0, IDS_PANE_STATE, IDS_PANE_X1, IDS_PANE_Y1, IDS_PANE_X2, IDS_PANE_Y2};
+
+// Controls that act on the live document only; EnableBars disables them for the others.
+constexpr int16_t kLiveSweepControls[] = {IDC_SINGLE_SWEEP, IDC_RUN_PAUSE, IDC_SWEEP_RATE, IDC_TRIG_MODE,
+                                          IDC_TRIG_SOURCE,  IDC_ERASE,     IDC_LOG};
+constexpr int16_t kLiveChannelControls[] = {IDC_COUPLING_1, IDC_RANGE_1, IDC_RANGE_2, IDC_COUPLING_2};
+
+CTraxisDoc *Current() { return documentState().currentDocument; }
+
+bool HaveLive() { return documentState().liveDocument != nullptr; }
+
+int16_t SelectedIndex(CDialogBar *bar, int id)
+{
+    UiList *list = bar ? bar->List(id) : nullptr;
+    return list ? list->GetCurSel() : int16_t(-1);
+}
+
+} // namespace
+
+CMainFrame *mainFrame() { return TheMainFrame(); }
+
+CMainFrame::CMainFrame()
+{
+    TheMainFrame() = this;
+    InstallUiFrame(this);
+}
+
+CMainFrame::~CMainFrame()
+{
+    for (QTimer *t : timers_)
+        if (t)
+            t->stop();
+    if (&uiFrame() == this)
+        InstallUiFrame(nullptr);
+    if (TheMainFrame() == this)
+        TheMainFrame() = nullptr;
+}
+
+bool CMainFrame::OnCreate()
+{
+    QStatusBar *status = statusBar();
+    if (!status) {
+        qDebug().noquote() << "Failed to create status bar";
+        return false;
+    }
+    status->setObjectName(QStringLiteral("statusBar%1").arg(int(AFX_IDW_STATUS_BAR)));
+    const QFontMetrics fm(status->font());
+    for (int pane = 0; pane < 6; ++pane) {
+        auto *label = new QLabel(status);
+        label->setTextFormat(Qt::PlainText);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setObjectName(QStringLiteral("pane%1").arg(pane));
+        if (pane == 0) {
+            paneTexts_[0] = LoadStringResource(AFX_IDS_IDLEMESSAGE);
+            label->setText(paneTexts_[0]);
+            status->addWidget(label, 1);
+        } else {
+            const QString sizing = LoadStringResource(kPaneSizingIds[pane]);
+            label->setMinimumWidth(fm.horizontalAdvance(sizing) + 2 * label->frameWidth() + 6);
+            status->addPermanentWidget(label);
+        }
+        panes_[pane] = label;
+    }
+
+    // The bars: a failure here goes unreported; the controls are then simply missing.
+    sweepBar_ = new CDialogBar(SweepBarTemplate(), ID_SWEEP_BAR, this);
+    channelBar_ = new CDialogBar(ChannelBarTemplate(), ID_CHANNEL_BAR, this);
+    sweepBar_->SetNotifyHandler([this](int id, ControlNotify code) { OnSweepBarControl(id, code); });
+    channelBar_->SetNotifyHandler([this](int id, ControlNotify code) { OnChannelBarControl(id, code); });
+    Dock(channelBar_, Qt::TopToolBarArea);
+    Dock(sweepBar_, Qt::BottomToolBarArea);
+
+    if (UiTextBox *box = sweepBar_->TextBox(IDC_LOC_BOX))
+        box->SetText("0");
+    if (channelBar_->Control(IDC_READOUT_CH1))
+        channelBar_->Controls().CheckRadioButton(IDC_READOUT_CH1);
+
+    for (int i = 0; i < 2; ++i) {
+        auto *timer = new QTimer(this);
+        timer->setTimerType(Qt::PreciseTimer);
+        const int id = i + 1;
+        connect(timer, &QTimer::timeout, this, [this, id] { OnTimer(id); });
+        timer->start(i == 0 ? kSweepTimerMs : kSecondTimerMs);
+        timers_[static_cast<size_t>(i)] = timer;
+    }
+    return true;
+}
+
+QToolBar *CMainFrame::Dock(CDialogBar *bar, Qt::ToolBarArea area)
+{
+    auto *dock = new QToolBar(this);
+    dock->setObjectName(QStringLiteral("dock%1").arg(bar->WindowId()));
+    dock->setMovable(false);
+    dock->setFloatable(false);
+    dock->setContextMenuPolicy(Qt::PreventContextMenu);
+    dock->toggleViewAction()->setVisible(false);
+    dock->addWidget(bar);
+    addToolBar(area, dock);
+    return dock;
+}
+
+void CMainFrame::OnTimer(int timerId)
+{
+    if (timerId == 1)
+        OnSweepTick();
+    else
+        OnSecondTick();
+}
+
+void CMainFrame::closeEvent(QCloseEvent *event)
+{
+    // No sweep tick may run once the documents start to go.
+    for (QTimer *t : timers_)
+        if (t)
+            t->stop();
+    docManager().CloseAllDocuments();
+    event->accept();
+    CMDIFrameWnd::closeEvent(event);
+}
+
+// ---- status panes ----------------------------------------------------------------------
+
+void CMainFrame::SetStatus(int16_t state)
+{
+    if (state < 0 || state >= STATUS_STATE_COUNT || (state == lastState_ && state != 0))
+        return;
+    lastState_ = state;
+    paneTexts_[1] = QString::fromStdString(StatusText(state)).left(kPane1Chars);
+    pane1Changed_ = 1;
+    RefreshPane(1);
+}
+
+void CMainFrame::SetReadoutPane(int16_t index, const std::string &text)
+{
+    if (index < 0 || index > 3)
+        return;
+    paneTexts_[static_cast<size_t>(index + 2)] = QString::fromStdString(text).left(kReadoutChars);
+    RefreshPane(index + 2);
+}
+
+void CMainFrame::RefreshPane(int pane)
+{
+    if (pane < 1 || pane > 5)
+        return;
+    if (pane == 1) {
+        if (!pane1Changed_)
+            return;
+        pane1Changed_ = 0;
+    }
+    QLabel *label = panes_[static_cast<size_t>(pane)];
+    if (!label)
+        return;
+    label->setEnabled(true);
+    label->setText(paneTexts_[static_cast<size_t>(pane)]);
+    if (label->isVisible())
+        label->repaint();
+    ++paneRefreshes_[static_cast<size_t>(pane)];
+}
+
+QString CMainFrame::PaneText(int pane) const
+{
+    if (pane < 0 || pane > 5)
+        return {};
+    return panes_[static_cast<size_t>(pane)] ? panes_[static_cast<size_t>(pane)]->text()
+                                            : paneTexts_[static_cast<size_t>(pane)];
+}
+
+int CMainFrame::PaneRefreshCount(int pane) const
+{
+    return pane >= 0 && pane <= 5 ? paneRefreshes_[static_cast<size_t>(pane)] : 0;
+}
+
+void CMainFrame::ReportError(const std::string &message)
+{
+    // The message line keeps the report until the next one replaces it.
+    paneTexts_[0] = QString::fromStdString(message);
+    if (panes_[0])
+        panes_[0]->setText(paneTexts_[0]);
+}
+
+QString CMainFrame::GetMessageString(int id) const { return CommandPrompt(id); }
+
+// ---- bars ------------------------------------------------------------------------------
+
+CDialogBar *CMainFrame::BarOf(Bar bar) const { return bar == Bar::Sweep ? sweepBar_ : channelBar_; }
+
+UiList *CMainFrame::BarList(Bar bar, int16_t id)
+{
+    CDialogBar *b = BarOf(bar);
+    return b ? b->List(id) : nullptr;
+}
+
+UiTextBox *CMainFrame::BarTextBox(Bar bar, int16_t id)
+{
+    CDialogBar *b = BarOf(bar);
+    return b ? b->TextBox(id) : nullptr;
+}
+
+void CMainFrame::EnableBarControl(Bar bar, int16_t id, bool enable)
+{
+    if (CDialogBar *b = BarOf(bar))
+        b->EnableControl(id, enable);
+}
+
+void CMainFrame::EnableBars()
+{
+    if (!sweepBar_ || !channelBar_)
+        return;
+    CTraxisDoc *current = Current();
+    if (!current && !HaveLive()) {
+        DisableBars();
+        return;
+    }
+    if (barsDisabled_) {
+        sweepBar_->setEnabled(true);
+        channelBar_->setEnabled(true);
+        barsDisabled_ = 0;
+    }
+    if (current)
+        ShowDisplayLoc();
+    const bool live = current && current == documentState().liveDocument;
+    for (int16_t id : kLiveSweepControls)
+        sweepBar_->EnableControl(id, live);
+    for (int16_t id : kLiveChannelControls)
+        channelBar_->EnableControl(id, live);
+}
+
+void CMainFrame::DisableBars()
+{
+    if (sweepBar_)
+        sweepBar_->setEnabled(false);
+    if (channelBar_)
+        channelBar_->setEnabled(false);
+    barsDisabled_ = 1;
+}
+
+void CMainFrame::RefreshReadouts() { ::RefreshReadouts(); }
+
+void CMainFrame::OnSweepBarControl(int id, ControlNotify code)
+{
+    CTraxisDoc *current = Current();
+    if (code == ControlNotify::SelChange) {
+        if (!current)
+            return;
+        const int16_t sel = SelectedIndex(sweepBar_, id);
+        if (sel < 0)
+            return;
+        switch (id) {
+        case IDC_SWEEP_RATE: SetSweepRate(sel, current->sweepSettings); break;
+        case IDC_TRIG_MODE: SetTrigMode(sel, current->sweepSettings); break;
+        case IDC_TRIG_SOURCE: SetTrigSource(sel, current->sweepSettings); break;
+        default: break;
+        }
+        return;
+    }
+    if (code != ControlNotify::Clicked)
+        return;
+    switch (id) {
+    case IDC_SINGLE_SWEEP:
+        if (HaveLive())
+            SingleSweep();
+        break;
+    case IDC_RUN_PAUSE:
+        if (HaveLive())
+            RunPause();
+        break;
+    case IDC_ERASE: RequestErase(); break;
+    case IDC_LOG: ToggleLogging(); break;
+    case IDC_LOC_LEFT:
+    case IDC_LOC_RIGHT:
+    case IDC_LOC_FAST_LEFT:
+    case IDC_LOC_FAST_RIGHT: MoveDisplayLoc(id); break;
+    default: break;
+    }
+}
+
+void CMainFrame::MoveDisplayLoc(int buttonId)
+{
+    CTraxisDoc *current = Current();
+    if (!current)
+        return;
+    SweepSettings &s = current->sweepSettings;
+    const int divisions = s.sweepLength / 50; // integer division, as the buttons count
+    switch (buttonId) {
+    case IDC_LOC_LEFT:
+        if (s.displayLoc >= 1)
+            s.displayLoc -= 1;
+        break;
+    case IDC_LOC_RIGHT:
+        if (s.displayLoc < divisions - 10)
+            s.displayLoc += 1;
+        break;
+    case IDC_LOC_FAST_LEFT:
+        if (s.displayLoc > 9)
+            s.displayLoc -= 10;
+        break;
+    case IDC_LOC_FAST_RIGHT:
+        if (s.displayLoc <= divisions - 20)
+            s.displayLoc += 10;
+        break;
+    default: break;
+    }
+    ShowDisplayLoc();
+}
+
+void CMainFrame::OnChannelBarControl(int id, ControlNotify code)
+{
+    if (code == ControlNotify::Clicked) {
+        if (id == IDC_READOUT_CH1 || id == IDC_READOUT_CH2) {
+            readoutChannel_ = id == IDC_READOUT_CH1 ? 0 : 1;
+            readoutState().readoutChannel = readoutChannel_;
+            RefreshReadouts();
+        }
+        return;
+    }
+    if (code != ControlNotify::SelChange)
+        return;
+    CTraxisDoc *current = Current();
+    if (!current)
+        return;
+    const int16_t sel = SelectedIndex(channelBar_, id);
+    if (sel < 0)
+        return;
+    switch (id) {
+    case IDC_RANGE_1: SetRange(sel, current->channelSettings[0]); break;
+    case IDC_COUPLING_1: SetCoupling(sel, current->channelSettings[0]); break;
+    case IDC_RANGE_2: SetRange(sel, current->channelSettings[1]); break;
+    case IDC_COUPLING_2: SetCoupling(sel, current->channelSettings[1]); break;
+    default: break;
+    }
+}
+
+// ---- commands --------------------------------------------------------------------------
+
+bool CMainFrame::OnCmdMsg(int id, CCmdUI *ui)
+{
+    switch (id) {
+    case ID_SPECTRUM_DISPLAY:
+        if (!ui)
+            OnSpectrumDisplay();
+        return true;
+    case ID_VIEW_TOOLBAR:
+        // The program has no toolbar.
+        if (ui)
+            ui->enabled = false;
+        return true;
+    default:
+        return CMDIFrameWnd::OnCmdMsg(id, ui);
+    }
+}
+
+void CMainFrame::OnSpectrumDisplay()
+{
+    CMDIChildWnd *active = MDIGetActive();
+    CDocument *doc = active ? active->GetActiveDocument() : nullptr;
+    if (!doc || !spectrumTemplate_ || !spectrumTemplate_->CreateNewFrame(*doc)) {
+        qDebug().noquote() << "Warning: No active document for WindowNew command";
+        ShowMessageBox(LoadStringResource(AFX_IDP_COMMAND_FAILURE), MB_OK | MB_ICONEXCLAMATION, this);
+    }
+}

@@ -1,0 +1,98 @@
+// The main window: the MDI frame with the channel bar at the top, the sweep bar and the
+// status bar (six panes) at the bottom, and the two timers that drive the sweep cycle. It is
+// the core's user-interface frame: status panes, bar lists, bar enabling, error reports.
+#ifndef TRAXIS_APP_MAINFRM_H
+#define TRAXIS_APP_MAINFRM_H
+
+#include <QString>
+
+#include <array>
+
+#include "acquisition/ui.h"
+#include "platform/dlgtemplate.h"
+#include "platform/mdiframe.h"
+
+class QLabel;
+class QTimer;
+class QToolBar;
+class CDialogBar;
+class CDocTemplate;
+
+// Window ids of the bars and indicator ids of the status panes.
+enum FrameIds : int {
+    ID_SWEEP_BAR = 61,
+    ID_CHANNEL_BAR = 71,
+};
+
+class CMainFrame : public CMDIFrameWnd, public UiFrame {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Builds the status bar, both bars and starts the timers. False when the status bar
+    // could not be made (the frame then cannot be used).
+    bool OnCreate();
+
+    // Timer 1 runs the sweep tick, any other the second tick.
+    void OnTimer(int timerId);
+
+    // Spectrum Display opens windows of this template.
+    void SetSpectrumTemplate(CDocTemplate *docTemplate) { spectrumTemplate_ = docTemplate; }
+    void OnSpectrumDisplay();
+
+    bool OnCmdMsg(int id, CCmdUI *ui) override;
+
+    // UiFrame: what the core and the views ask of the frame.
+    void SetStatus(int16_t state) override;
+    void SetReadoutPane(int16_t index, const std::string &text) override;
+    void EnableBars() override;
+    void DisableBars() override;
+    void RefreshReadouts() override;
+    void ReportError(const std::string &message) override;
+    UiList *BarList(Bar bar, int16_t id) override;
+    UiTextBox *BarTextBox(Bar bar, int16_t id) override;
+    void EnableBarControl(Bar bar, int16_t id, bool enable) override;
+
+    CDialogBar *SweepBar() const { return sweepBar_; }
+    CDialogBar *ChannelBar() const { return channelBar_; }
+    CDialogBar *BarOf(Bar bar) const;
+    // The text pane `pane` (0..5) shows, and how often it was redrawn with a new text.
+    QString PaneText(int pane) const;
+    int PaneRefreshCount(int pane) const;
+    bool BarsDisabled() const { return barsDisabled_ != 0; }
+    QTimer *SweepTimer() const { return timers_[0]; }
+    QTimer *SecondTimer() const { return timers_[1]; }
+
+    // The bars' control handlers (what a click or a new selection does).
+    void OnSweepBarControl(int id, ControlNotify code);
+    void OnChannelBarControl(int id, ControlNotify code);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    QString GetMessageString(int id) const override;
+
+private:
+    void RefreshPane(int pane);
+    void MoveDisplayLoc(int buttonId);
+    QToolBar *Dock(CDialogBar *bar, Qt::ToolBarArea area);
+
+    CDialogBar *sweepBar_ = nullptr;
+    CDialogBar *channelBar_ = nullptr;
+    int16_t readoutChannel_ = 0;
+
+    // Pane texts: pane 1 holds at most 21 characters, panes 2..5 at most 17.
+    std::array<QString, 6> paneTexts_;
+    std::array<QLabel *, 6> panes_{};
+    std::array<int, 6> paneRefreshes_{};
+    int16_t pane1Changed_ = 0;
+    int16_t lastState_ = -1;
+    int16_t barsDisabled_ = 0;
+    std::array<QTimer *, 2> timers_{};
+    CDocTemplate *spectrumTemplate_ = nullptr;
+};
+
+// The one main frame, or null before it exists and after it is gone.
+CMainFrame *mainFrame();
+
+#endif

@@ -1,0 +1,383 @@
+#include "app/traxis.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLayout>
+#include <QMdiArea>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QUrl>
+
+#include "acquisition/traxidoc.h"
+#include "app/mainfrm.h"
+#include "app/startup.h"
+#include "dialogs/csetchn.h"
+#include "dialogs/setswp.h"
+#include "files/logfiles.h"
+#include "files/wconfig.h"
+#include "platform/dlgtemplate.h"
+#include "platform/msgbox.h"
+#include "resources/dlg_about.h"
+#include "resources/menus.h"
+#include "resources/strings.h"
+#include "scope/traxivw.h"
+#include "spectrum/wspecvw.h"
+
+namespace {
+
+CTraxisApp *&TheApp()
+{
+    static CTraxisApp *app = nullptr;
+    return app;
+}
+
+// Largest configuration file read: a valid one holds 31 short numbers.
+constexpr qint64 kMaxConfigFileBytes = 1 << 20;
+
+std::unique_ptr<CDocument> NewTraxisDoc() { return std::make_unique<CTraxisDoc>(); }
+
+CView *NewScopeView(CDocument &) { return new CTraxisView; }
+
+// Reads and checks a configuration file without applying anything. False with a message.
+bool CheckConfigFile(const QString &path, QString &message)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        message = QStringLiteral("Cannot open the configuration file %1: %2.").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxConfigFileBytes) {
+        message = QStringLiteral("%1 is not a configuration file: it is far too large.").arg(path);
+        return false;
+    }
+    const QByteArray text = file.readAll();
+    ConfigValues values;
+    std::string error;
+    if (!ParseConfiguration(std::string_view(text.constData(), static_cast<size_t>(text.size())), values,
+                            error)) {
+        message = QStringLiteral("%1 is not a valid configuration file: %2").arg(path, QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CTraxisApp *theApp() { return TheApp(); }
+
+CTraxisApp::CTraxisApp() { TheApp() = this; }
+
+CTraxisApp::~CTraxisApp()
+{
+    ExitInstance();
+    if (TheApp() == this)
+        TheApp() = nullptr;
+}
+
+bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error)
+{
+    // 1. Colours of dialogs and message boxes.
+    SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
+    if (QApplication::windowIcon().isNull())
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/traxis.png")));
+    // 2. The recent-file list.
+    recentFiles_.ReadList();
+    // 3. The three templates; the configuration one only gives the file prompts their filter.
+    CDocManager &dm = docManager();
+    scopeTemplate = dm.AddTemplate(std::make_unique<CDocTemplate>(IDS_SCOPE_TEMPLATE,
+                                                                  LoadStringResource(IDS_SCOPE_TEMPLATE),
+                                                                  NewTraxisDoc, NewScopeView),
+                                   true);
+    spectrumTemplate = dm.AddTemplate(std::make_unique<CDocTemplate>(IDS_SPECTRUM_TEMPLATE,
+                                                                     LoadStringResource(IDS_SPECTRUM_TEMPLATE),
+                                                                     NewTraxisDoc, CreateSpectrumView),
+                                      true);
+    configTemplate = dm.AddTemplate(std::make_unique<CDocTemplate>(IDS_CONFIG_TEMPLATE,
+                                                                   LoadStringResource(IDS_CONFIG_TEMPLATE),
+                                                                   NewTraxisDoc, NewScopeView),
+                                    false);
+    dm.onDocumentFileOpened = [this](const QString &path) { recentFiles_.Add(path); };
+
+    // 4. The main frame.
+    frame_ = std::make_unique<CMainFrame>();
+    frame_->SetAppTitle(LoadStringResource(AFX_IDS_APP_TITLE));
+    frame_->SetMenus(&MenuResource(IDR_MAINFRAME), &MenuResource(IDR_TRAXISTYPE));
+    frame_->SetAccelerators(AcceleratorResource());
+    frame_->SetRecentFileList(&recentFiles_);
+    frame_->SetAppTarget(this);
+    frame_->SetSpectrumTemplate(spectrumTemplate);
+    if (!frame_->OnCreate()) {
+        error = "the main window could not be created";
+        return false;
+    }
+    // 5. Shown at a size that leaves the first scope window room for its whole picture.
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        const QSize want(std::min(avail.width(), 1000), std::min(avail.height(), 800));
+        frame_->resize(want);
+        frame_->move(avail.topLeft() + QPoint((avail.width() - want.width()) / 2,
+                                              (avail.height() - want.height()) / 2));
+    }
+    frame_->show();
+    if (QLayout *layout = frame_->layout())
+        layout->activate();
+    // 6. The first document: live, with its scope window.
+    if (!dm.OnFileNew()) {
+        error = "the first document could not be created";
+        return false;
+    }
+    // 7.-11. Port switches, the driver's description and start, the live document's settings.
+    HardwareSelection &hw = hardwareSelection();
+    hw.portIndex = ScanPortSwitches(commandLine, hw.portIndex);
+    if (!StartAcquisition(error))
+        return false;
+    return true;
+}
+
+int CTraxisApp::ExitInstance()
+{
+    if (ended_)
+        return 0;
+    ended_ = true;
+    if (frame_) {
+        frame_->close();
+        frame_.reset();
+    }
+    docManager().CloseAllDocuments();
+    StopAcquisition();
+    ReleaseSharedPrinter();
+    return 0;
+}
+
+bool CTraxisApp::OnCmdMsg(int id, CCmdUI *ui)
+{
+    const bool haveCurrent = documentState().currentDocument != nullptr;
+    switch (id) {
+    case ID_APP_ABOUT:
+        if (!ui)
+            OnAppAbout();
+        return true;
+    case ID_HELP_INDEX:
+        if (!ui)
+            OnHelpIndex();
+        return true;
+    case ID_LOG_VIEW:
+        if (!ui)
+            OnLogView();
+        return true;
+    case ID_LOG_SAVE:
+        if (!ui)
+            OnLogSave();
+        return true;
+    case ID_OPEN_CFG:
+        if (!ui)
+            OnOpenConfig();
+        return true;
+    case ID_SAVE_CFG:
+    case ID_FILE_SAVE: // Ctrl+S: what the menu shows for it, not an empty document file
+        if (!ui)
+            OnSaveConfig();
+        return true;
+    case ID_SAVE_CFG_AS:
+        if (!ui)
+            OnSaveConfigAs();
+        return true;
+    case ID_FILE_PRINT_SETUP:
+        if (!ui)
+            OnFilePrintSetup();
+        return true;
+    case ID_SETUP_CHANNEL1:
+    case ID_SETUP_CHANNEL2:
+    case ID_SETUP_SWEEP:
+        if (ui)
+            ui->enabled = haveCurrent;
+        else if (id == ID_SETUP_SWEEP)
+            OnSweepSetup(frame_.get());
+        else
+            OnChannelSetup(id == ID_SETUP_CHANNEL1 ? 0 : 1, frame_.get());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CTraxisApp::OnAppAbout()
+{
+    CDialog about(AboutTemplate(), frame_.get());
+    about.DoModal();
+}
+
+QString CTraxisApp::HelpFilePath()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return dir + QLatin1Char('/') + base + QStringLiteral(".HLP");
+}
+
+void CTraxisApp::OnHelpIndex()
+{
+    const QString path = HelpFilePath();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        ShowMessageBox(QStringLiteral("Help is not available: the help file %1 is not there.").arg(path),
+                       MB_OK | MB_ICONINFORMATION, frame_.get());
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
+        ShowMessageBox(QStringLiteral("Help is not available: no program on this system shows %1.").arg(path),
+                       MB_OK | MB_ICONINFORMATION, frame_.get());
+}
+
+void CTraxisApp::OnLogView()
+{
+    FilePrompt prompt;
+    prompt.title = QStringLiteral("Open");
+    prompt.filters = {AllFilesFilter()};
+    prompt.mustExist = true;
+    const QString path = DoPromptFileName(prompt, frame_.get());
+    if (path.isEmpty())
+        return;
+    // A file the reader rejects is reported by the document manager; no window opens.
+    docManager().OpenDocumentFile(path);
+}
+
+void CTraxisApp::OnLogSave()
+{
+    FilePrompt prompt;
+    prompt.title = QStringLiteral("Log Output File");
+    prompt.filters = {AllFilesFilter()};
+    prompt.initialName = QString::fromStdString(logFileState().logBaseName);
+    prompt.saveMode = true;
+    const QString path = DoPromptFileName(prompt, frame_.get());
+    if (!path.isEmpty())
+        ChooseLogFileName(path.toStdString());
+}
+
+FilePrompt CTraxisApp::ConfigPrompt() const
+{
+    FilePrompt prompt;
+    prompt.title = QStringLiteral("Open");
+    if (configTemplate) {
+        const QString filter = configTemplate->FileDialogFilter();
+        if (!filter.isEmpty())
+            prompt.filters << filter;
+        prompt.defaultSuffix = configTemplate->GetDocString(CDocTemplate::filterExt);
+        if (prompt.defaultSuffix.startsWith(QLatin1Char('.')))
+            prompt.defaultSuffix.remove(0, 1);
+    }
+    prompt.filters << AllFilesFilter();
+    return prompt;
+}
+
+void CTraxisApp::OnOpenConfig()
+{
+    FilePrompt prompt = ConfigPrompt();
+    prompt.mustExist = true;
+    const QString path = DoPromptFileName(prompt, frame_.get());
+    if (path.isEmpty())
+        return;
+    // The file is checked before anything is closed: a rejected file changes nothing.
+    QString message;
+    if (!CheckConfigFile(path, message)) {
+        ShowMessageBox(message, MB_OK | MB_ICONEXCLAMATION, frame_.get());
+        return;
+    }
+    CDocManager &dm = docManager();
+    if (CTraxisDoc *live = documentState().liveDocument)
+        dm.CloseDocument(live);
+    CDocument *doc = dm.OnFileNew();
+    if (!doc) {
+        ShowMessageBox(QStringLiteral("No new document could be made for %1.").arg(path),
+                       MB_OK | MB_ICONEXCLAMATION, frame_.get());
+        return;
+    }
+    // The new window has the focus and so its document is the current one; make sure of
+    // it even where the window system has not passed the focus on yet.
+    auto *traxisDoc = static_cast<CTraxisDoc *>(doc);
+    if (documentState().currentDocument != traxisDoc)
+        documentState().currentDocument = traxisDoc;
+    std::string error;
+    if (!LoadConfiguration(path.toStdString(), &error))
+        ShowMessageBox(QString::fromStdString(error), MB_OK | MB_ICONEXCLAMATION, frame_.get());
+}
+
+void CTraxisApp::OnSaveConfig()
+{
+    std::string error;
+    if (!SaveConfiguration(&error))
+        ShowMessageBox(QString::fromStdString(error), MB_OK | MB_ICONEXCLAMATION, frame_.get());
+}
+
+void CTraxisApp::OnSaveConfigAs()
+{
+    FilePrompt prompt = ConfigPrompt();
+    // A save prompt, so that replacing an existing file is confirmed first.
+    prompt.title = QStringLiteral("Save As");
+    prompt.saveMode = true;
+    const QString path = DoPromptFileName(prompt, frame_.get());
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!SaveConfiguration(path.toStdString(), &error))
+        ShowMessageBox(QString::fromStdString(error), MB_OK | MB_ICONEXCLAMATION, frame_.get());
+}
+
+void CTraxisApp::OnFilePrintSetup()
+{
+    QPageSetupDialog dialog(SharedPrinter().get(), frame_.get());
+    dialog.exec();
+}
+
+bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::string &error)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                error = "option " + arg + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--driver") {
+            if (!value(options.driver))
+                return false;
+        } else if (arg.rfind("--driver=", 0) == 0) {
+            options.driver = arg.substr(9);
+        } else if (!arg.empty() && arg[0] == '/') {
+            options.portSwitches += arg;
+            options.portSwitches += ' ';
+        } else if (arg == "--quit-after-first-sweep") {
+            options.quitAfterFirstSweep = true;
+        } else if (arg == "--run-for-ms") {
+            std::string v;
+            if (!value(v))
+                return false;
+            char *end = nullptr;
+            const long ms = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end != '\0' || ms < 0) {
+                error = "option --run-for-ms needs a number of milliseconds, not " + v;
+                return false;
+            }
+            options.runForMs = ms;
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshotPath))
+                return false;
+        } else {
+            error = "unknown option " + arg + " (see --help)";
+            return false;
+        }
+    }
+    if (options.driver.empty()) {
+        error = "option --driver needs a value";
+        return false;
+    }
+    return true;
+}

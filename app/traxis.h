@@ -1,0 +1,76 @@
+// The application: document templates, the start-up with windows, the end of the program,
+// and the application's commands (About, Help Index, Log View, Log Save, the configuration
+// file commands, Print Setup and the setup commands of the current document).
+#ifndef TRAXIS_APP_TRAXIS_H
+#define TRAXIS_APP_TRAXIS_H
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "platform/docview.h"
+#include "platform/recentfiles.h"
+
+class CMainFrame;
+
+class CTraxisApp : public CCmdTarget {
+public:
+    CTraxisApp();
+    ~CTraxisApp() override;
+    CTraxisApp(const CTraxisApp &) = delete;
+    CTraxisApp &operator=(const CTraxisApp &) = delete;
+
+    // The start-up: dialog colours, recent files, templates, main frame, the first (live)
+    // document, then the printer-port switches in `commandLine` and the driver's start.
+    // False (with a one-line `error`) ends the program. Needs a bound driver.
+    bool InitInstance(const std::string &commandLine, std::string &error);
+    // Closes what is open, stops the driver; returns the exit status (0).
+    int ExitInstance();
+
+    bool OnCmdMsg(int id, CCmdUI *ui) override;
+
+    void OnAppAbout();
+    void OnHelpIndex();
+    void OnLogView();
+    void OnLogSave();
+    void OnOpenConfig();
+    void OnSaveConfig();
+    void OnSaveConfigAs();
+    void OnFilePrintSetup();
+
+    CMainFrame *MainFrame() const { return frame_.get(); }
+    CRecentFileList &RecentFiles() { return recentFiles_; }
+
+    // The help file Help Index shows: named after the program, extension ".HLP", in the
+    // program's directory.
+    static QString HelpFilePath();
+
+    CDocTemplate *scopeTemplate = nullptr;
+    CDocTemplate *spectrumTemplate = nullptr;
+    CDocTemplate *configTemplate = nullptr;
+
+private:
+    FilePrompt ConfigPrompt() const;
+
+    std::unique_ptr<CMainFrame> frame_;
+    CRecentFileList recentFiles_;
+    bool ended_ = false;
+};
+
+// The running application, or null.
+CTraxisApp *theApp();
+
+// The window program's command line: `traxis [/1|/2|/3] [--driver sim|adapter|PATH]`, plus
+// options used by measurements that are not offered to users.
+struct WindowOptions {
+    std::string driver = "sim";
+    std::string portSwitches;   // every argument that starts with "/", in order
+    bool quitAfterFirstSweep = false; // --quit-after-first-sweep
+    long runForMs = -1;               // --run-for-ms N: quit after N ms
+    std::string screenshotPath;       // --screenshot PATH: save the window after the first sweep
+};
+// False with a one-line error for an unknown option or a missing or bad value.
+bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::string &error);
+
+#endif
