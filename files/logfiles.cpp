@@ -98,10 +98,10 @@ void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
 
     // The samples are converted with a calibration gain of 1.0 where the record holds 0.0.
     float gain[2], offset[2], probe[2];
-    const float perCode = 0.002f / static_cast<float>(hardwareSelection().codeCount);
+    const double perCode = 0.002 / hardwareSelection().codeCount;
     for (int c = 0; c < 2; ++c) {
         const float calGain = ch[c].calGain == 0.0f ? 1.0f : ch[c].calGain;
-        gain[c] = static_cast<float>(ch[c].FullScaleMv()) * calGain * perCode;
+        gain[c] = static_cast<float>(ch[c].FullScaleMv() * double(calGain) * perCode);
         offset[c] = ch[c].offsetVolts + ch[c].calOffsetVolts;
         probe[c] = static_cast<float>(ch[c].ProbeFactor());
     }

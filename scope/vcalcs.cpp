@@ -94,9 +94,8 @@ void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const Mea
         }
     }
 
-    const float voltsPerCode = static_cast<float>(in.fullScaleMv) * 0.002f /
-                               static_cast<float>(in.codeCount) *
-                               static_cast<float>(in.probeFactor);
+    const float voltsPerCode =
+        static_cast<float>(in.fullScaleMv * 0.002 / in.codeCount * in.probeFactor);
     const float secondsPerSample = static_cast<float>(in.samplePeriodNs) * 1e-9f;
     record.frequencyHz = freqPerSample != 0.0f ? freqPerSample / secondsPerSample : 0.0f;
     record.periodSeconds = secondsPerSample * periodSamples;
