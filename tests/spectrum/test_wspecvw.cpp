@@ -1,0 +1,290 @@
+// The spectrum window on a live document, as its retained surface, the status panes, the
+// clipboard and the calculator show it.
+#include "spectrum/wspecvw.h"
+
+#include "acquisition/hardware.h"
+#include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/ui.h"
+#include "acquisition/vorlan.h"
+#include "platform/docview.h"
+#include "scope/traxivw.h"
+#include "spectrum/calcspec.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+class PaneRecorder : public UiFrame {
+public:
+    void SetReadoutPane(int16_t index, const std::string &text) override
+    {
+        if (index >= 0 && index < 4) {
+            panes[static_cast<size_t>(index)] = text;
+        }
+    }
+    std::array<std::string, 4> panes;
+};
+
+constexpr QRgb kWhite = 0xffffffffu;
+constexpr QRgb kBlue = 0xff0000ffu;
+constexpr QRgb kRed = 0xffff0000u;
+
+class SpectrumViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        settingsState().Reset();
+        sweepCycle().Reset();
+        documentState().Reset();
+        hardwareSelection().Reset();
+        readoutState().Reset();
+        viewFocus().Reset();
+        spectrumViewState().Reset();
+        InstallUiFrame(&frame);
+        doc = std::make_unique<CTraxisDoc>();
+        ASSERT_TRUE(doc->OnNewDocument());
+        documentState().currentDocument = doc.get();
+        doc->sweepSettings.samplePeriodNs = 20000; // 25 kHz Nyquist frequency
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int i = 0; i < 8200; ++i) {
+                // Bin 16 of 256 on channel 1, bin 40 on channel 2.
+                const double cycles = ch == 0 ? 16.0 : 40.0;
+                doc->sampleBuffers[ch][i] =
+                    static_cast<int16_t>(std::lround(100.0 * std::sin(2 * M_PI * cycles * i / 256)));
+            }
+            doc->samplesRead[ch] = 8200;
+        }
+        view = std::make_unique<CWspecView>();
+        view->SetDocument(doc.get());
+        view->OnInitialUpdate();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        doc.reset();
+        InstallUiFrame(nullptr);
+    }
+
+    QRgb Pixel(int x, int y) const { return view->Surface().pixel(x, y) | 0xff000000u; }
+
+    int Count(QRgb colour, int x0, int x1, int y0, int y1) const
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                n += Pixel(x, y) == colour;
+            }
+        }
+        return n;
+    }
+
+    int PlotCount(QRgb colour) const
+    {
+        return Count(colour, view->plotRect.left + 1, view->plotRect.right - 1,
+                     view->plotRect.top + 1, view->plotRect.bottom - 1);
+    }
+
+    // One sweep as the sweep cycle announces it: start, then complete.
+    void CompleteSweep()
+    {
+        doc->UpdateAllViews(nullptr, HINT_SWEEP_START);
+        doc->UpdateAllViews(nullptr, HINT_SWEEP_COMPLETE);
+    }
+
+    PaneRecorder frame;
+    std::unique_ptr<CTraxisDoc> doc;
+    std::unique_ptr<CWspecView> view;
+};
+
+TEST_F(SpectrumViewTest, TraceRunsThroughEveryBinFourPixelsApart)
+{
+    CompleteSweep();
+    EXPECT_EQ(view->plotWidth, 512);
+    EXPECT_EQ(view->pixelsPerBin, 4);
+    EXPECT_EQ(view->GetTotalSize(), (CSize{712, 860}));
+    // The polyline passes through each bin's point; LineTo leaves out only the last one.
+    for (int i = 0; i < 127; ++i) {
+        ASSERT_EQ(Pixel(60 + 4 * i, 60 + view->traceY[0][i]), kBlue) << i;
+    }
+    // The peak at bin 16 is the highest point.
+    const auto &y = view->traceY[0];
+    EXPECT_EQ(std::min_element(y.begin(), y.begin() + 128) - y.begin(), 16);
+    EXPECT_EQ(PlotCount(kRed), 0);
+}
+
+TEST_F(SpectrumViewTest, LargestSizeMakesTheWindowScroll)
+{
+    view->exponentSetting = 13;
+    view->binsShown = 4096;
+    view->Layout();
+    CompleteSweep();
+    EXPECT_EQ(view->plotWidth, 4096);
+    EXPECT_EQ(view->pixelsPerBin, 1);
+    EXPECT_EQ(view->GetTotalSize(), (CSize{4296, 860}));
+    EXPECT_EQ(view->Surface().width(), 4296);
+    EXPECT_EQ(Pixel(60 + 4096, 400), 0xff000000u); // the frame's right edge
+}
+
+TEST_F(SpectrumViewTest, ChangingTheReadoutChannelErasesTheOldTraceOnce)
+{
+    CompleteSweep();
+    ASSERT_GT(PlotCount(kBlue), 100);
+    readoutState().readoutChannel = 1;
+    view->OnRefreshReadouts();
+    QCoreApplication::processEvents();
+    CompleteSweep();
+    EXPECT_EQ(PlotCount(kBlue), 0);
+    EXPECT_GT(PlotCount(kRed), 100);
+    const auto &y = view->traceY[1];
+    EXPECT_EQ(std::min_element(y.begin(), y.begin() + 128) - y.begin(), 40);
+}
+
+TEST_F(SpectrumViewTest, NewSweepsReplaceTheTraceWithoutRepainting)
+{
+    CompleteSweep();
+    const std::vector<int16_t> first = view->traceY[0];
+    for (int i = 0; i < 8200; ++i) {
+        doc->sampleBuffers[0][i] = static_cast<int16_t>(i % 7 == 0 ? 60 : -10);
+    }
+    CompleteSweep();
+    EXPECT_FALSE(view->IsRepaintPending());
+    ASSERT_NE(view->traceY[0], first);
+    // Every pixel of blue lies on the new polyline: the old one is gone.
+    QImage expected(view->Surface().size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        CDC dc(&expected);
+        for (int i = 0; i + 1 < 128; ++i) {
+            dc.SelectPen(CPen{PS_SOLID, 0, RGB(0, 0, 255)});
+            dc.MoveTo(60 + 4 * i, 60 + view->traceY[0][i]);
+            dc.LineTo(60 + 4 * (i + 1), 60 + view->traceY[0][i + 1]);
+        }
+    }
+    for (int y = 61; y < 660; ++y) {
+        for (int x = 61; x < 572; ++x) {
+            if (Pixel(x, y) == kBlue) {
+                ASSERT_EQ(expected.pixel(x, y) | 0xff000000u, kBlue) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(SpectrumViewTest, MouseClicksPlaceCursorsAndFillThePanes)
+{
+    CompleteSweep();
+    view->OnLButtonDown(CPoint{60 + 508, 60 + 300});
+    EXPECT_EQ(frame.panes[0], "  25.000 KHz");
+    EXPECT_EQ(view->cursors[0].cursorX[0], 508);
+    EXPECT_EQ(Pixel(60 + 508, 200), kBlue); // pair 1: solid line in the trace colour
+    view->OnLButtonDown(CPoint{60 - 10, 60 + 300});
+    EXPECT_EQ(view->cursors[0].cursorX[0], 508);
+    view->OnLButtonDown(CPoint{60 - 25, 60 + 300});
+    EXPECT_EQ(view->cursors[0].cursorX[0], -1);
+    EXPECT_EQ(frame.panes[0], "X - Cursor 1");
+    EXPECT_EQ(Count(kBlue, 60 + 508, 60 + 508, 61, 90), 0); // its line is erased
+
+    view->OnRButtonDown(CPoint{60, 60 + 600});
+    EXPECT_EQ(view->activeCursorPair, 1);
+    EXPECT_EQ(frame.panes[2], "   0.000 Hz");
+    view->OnKeyDown(VK_RIGHT, 1);
+    EXPECT_EQ(view->cursors[0].cursorX[1], 1);
+    EXPECT_EQ(frame.panes[3], view->StatusTextY(0, 1));
+}
+
+TEST_F(SpectrumViewTest, AveragingKeysSetTheModeAndRestartTheCount)
+{
+    SpectrumCalculator &calc = spectrumCalculator();
+    struct Case {
+        unsigned key;
+        int16_t mode;
+    } cases[] = {{'B', 1}, {'p', -1}, {'f', 0}, {'b', 1}};
+    for (const Case &c : cases) {
+        calc.averageCount = 9;
+        view->OnChar(c.key, 1);
+        EXPECT_EQ(calc.averagingMode, c.mode) << char(c.key);
+        EXPECT_EQ(calc.averageCount, 0);
+    }
+    CompleteSweep();
+    CompleteSweep();
+    EXPECT_EQ(calc.averageCount, 2);
+    // Peak hold: the trace never falls while the input weakens.
+    view->OnChar('P', 1);
+    CompleteSweep();
+    const std::vector<int16_t> before = view->traceY[0];
+    for (int i = 0; i < 8200; ++i) {
+        doc->sampleBuffers[0][i] = static_cast<int16_t>(doc->sampleBuffers[0][i] / 4);
+    }
+    CompleteSweep();
+    for (int i = 0; i < 128; ++i) {
+        ASSERT_LE(view->traceY[0][i], before[i] + 1) << i; // +1: the level scale may move
+    }
+}
+
+TEST_F(SpectrumViewTest, CopyTextPutsOneLinePerBinOnTheClipboard)
+{
+    CompleteSweep();
+    view->OnCmdMsg(ID_EDIT_COPY_TEXT, nullptr);
+    const QString text = QGuiApplication::clipboard()->text();
+    const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 128);
+    EXPECT_TRUE(lines[0].startsWith("  0.000, "));
+    EXPECT_TRUE(lines[1].startsWith("195.312, "));
+}
+
+TEST_F(SpectrumViewTest, BlocksNeverReachPastTheSamplesHeld)
+{
+    // A short sweep read from a file, and a location far beyond it.
+    doc->samplesRead[0] = 300;
+    doc->sweepSettings.displayLoc = 600;
+    view->exponentSetting = 13;
+    view->binsShown = 4096;
+    view->Layout();
+    CompleteSweep();
+    doc->UpdateAllViews(nullptr, HINT_LOCATION);
+    EXPECT_GT(spectrumCalculator().signalPower, 0.0f);
+}
+
+TEST_F(SpectrumViewTest, FocusMakesTheDocumentCurrentAndRefreshesThePanes)
+{
+    documentState().currentDocument = nullptr;
+    view->OnSetFocus();
+    EXPECT_EQ(documentState().currentDocument, doc.get());
+    EXPECT_EQ(spectrumViewState().lastSpectrumView, view.get());
+    EXPECT_EQ(viewFocus().currentView, view.get());
+    EXPECT_EQ(frame.panes[1], "Y - Cursor 1");
+    view->OnKillFocus();
+    EXPECT_EQ(viewFocus().viewFocusLost, 1);
+    view->OnDestroy();
+    EXPECT_EQ(spectrumViewState().lastSpectrumView, nullptr);
+    EXPECT_EQ(viewFocus().currentView, nullptr);
+}
+
+TEST_F(SpectrumViewTest, PrintingHoldsAcquisitionOnlyWhilePrinting)
+{
+    CompleteSweep();
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    view->PrintOnDevice(page);
+    EXPECT_EQ(sweepCycle().holdMask, 0);
+    int inked = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            inked += (page.pixel(x, y) | 0xff000000u) != kWhite;
+        }
+    }
+    EXPECT_GT(inked, 1000);
+}
+
+} // namespace
