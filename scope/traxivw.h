@@ -16,6 +16,7 @@
 #include <vector>
 
 class CTraxisDoc;
+struct ChannelSettings;
 
 // Command ids the scope view handles besides printing.
 enum : int {
@@ -46,6 +47,11 @@ constexpr CRect kGraticule{60, 60, 560, 300};
 // and log lines above it and the sweep stamp over its top edge, for `doc`. Leaves the fixed
 // font selected. The spectrum view draws it around its own plot too.
 void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect);
+
+// Texts of the readout table: the sweep rate per division of a sample interval, and the
+// volts per division of a channel's range.
+std::string SweepRateText(int32_t samplePeriodNs);
+std::string VoltsPerDivisionText(const ChannelSettings &channel);
 
 // Line height of the selected font: tmHeight (three times that when printing) plus 2.
 int ReadoutLineHeight(const CDC &dc);

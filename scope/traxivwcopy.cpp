@@ -4,10 +4,8 @@
 
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
+#include "platform/clipboard.h"
 #include "platform/msgbox.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,19 +48,6 @@ std::string SweepAsText(CTraxisDoc &doc)
     return text;
 }
 
-namespace {
-
-bool SetClipboardText(QWidget *, const std::string &text)
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return false;
-    clipboard->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-    return true;
-}
-
-} // namespace
-
 void CTraxisView::OnCopyText()
 {
     CTraxisDoc *doc = documentState().currentDocument;
@@ -70,7 +55,7 @@ void CTraxisView::OnCopyText()
         doc = GetDocument();
     if (!doc)
         return;
-    if (!SetClipboardText(this, SweepAsText(*doc)))
+    if (!SetClipboardText(SweepAsText(*doc)))
         ShowMessageBox(QStringLiteral("Cannot open the Clipboard"), MB_OK, this);
 }
 

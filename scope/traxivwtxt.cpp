@@ -34,7 +34,11 @@ std::string windowTimeText(double t, bool padLeft)
     return text;
 }
 
-std::string sweepRateText(int32_t samplePeriodNs)
+std::string fixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+} // namespace
+
+std::string SweepRateText(int32_t samplePeriodNs)
 {
     float r = static_cast<float>(samplePeriodNs) * 50.0f;
     int unit = 0;
@@ -49,7 +53,7 @@ std::string sweepRateText(int32_t samplePeriodNs)
     return text;
 }
 
-std::string voltsPerDivisionText(const ChannelSettings &channel)
+std::string VoltsPerDivisionText(const ChannelSettings &channel)
 {
     const unsigned fs = channel.FullScaleMv();
     const unsigned mv = hardwareSelection().typeTag == 1 ? fs / 3 : fs / 5;
@@ -60,10 +64,6 @@ std::string voltsPerDivisionText(const ChannelSettings &channel)
         std::snprintf(text, sizeof text, "%3u", mv / 1000);
     return text;
 }
-
-std::string fixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
-
-} // namespace
 
 int ReadoutLineHeight(const CDC &dc)
 {
@@ -81,7 +81,7 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect)
 
     dc.TextOut(rect.left, rect.top - lineH,
                sweepCycle().loggingOn ? logFileState().logBaseName : std::string(66, ' '));
-    dc.TextOut(rect.left, rect.top - 2 * lineH, sweepRateText(doc.sweepSettings.samplePeriodNs));
+    dc.TextOut(rect.left, rect.top - 2 * lineH, SweepRateText(doc.sweepSettings.samplePeriodNs));
 
     static const char *const labels[] = {"Chan", "V/Div", "Input", "Vrms", "Vpp ", "Vpk ",
                                          "Vmin", "Vdc ",  "VdB ",  "Per.", "Freq"};
@@ -97,7 +97,7 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect)
         std::snprintf(level, sizeof level, "%7.2f dB  ", static_cast<double>(m.levelDb));
         const std::string cells[] = {
             number,
-            voltsPerDivisionText(channel),
+            VoltsPerDivisionText(channel),
             channel.coupling ? " DC " : " AC ",
             FormatVolts(m.rmsVolts),
             FormatVolts(m.peakToPeakVolts),

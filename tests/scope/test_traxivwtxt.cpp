@@ -1,0 +1,173 @@
+// Labels and readout table, Copy Text and printing of the scope view.
+#include "traxivw_fixture.h"
+
+#include "platform/clipboard.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+namespace {
+
+// `text` drawn alone with the fixed font at (x, y), aligned left and bottom.
+QImage TextAlone(int x, int y, const std::string &text, int font = ANSI_FIXED_FONT, unsigned align = TA_LEFT | TA_BOTTOM)
+{
+    QImage img(700, 500, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    CDC dc(&img);
+    dc.SelectStockObject(font);
+    dc.SetTextAlign(align);
+    dc.TextOut(x, y, text);
+    return img;
+}
+
+int LineHeight()
+{
+    QImage img(1, 1, QImage::Format_RGB32);
+    CDC dc(&img);
+    dc.SelectStockObject(ANSI_FIXED_FONT);
+    return ReadoutLineHeight(dc);
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+} // namespace
+
+TEST(ScopeReadouts, SweepRateAndVoltsPerDivisionTexts)
+{
+    const std::pair<int32_t, const char *> rates[] = {
+        {200000, "Sweep Rate ms/div    10   "},
+        {2000000, "Sweep Rate ms/div   100   "},
+        {500, "Sweep Rate us/div    25   "},
+        {20, "Sweep Rate us/div     1   "},
+        {1000000000, "Sweep Rate s/div    50   "},
+    };
+    for (const auto &[ns, text] : rates)
+        EXPECT_EQ(SweepRateText(ns), text) << ns;
+
+    struct Case {
+        int16_t typeTag;
+        uint16_t fullScaleMv;
+        const char *text;
+    };
+    for (const Case c : {Case{1, 30000, " 10"}, Case{1, 150, "0.050"}, Case{2, 30000, "  6"}, Case{2, 1500, "0.300"}}) {
+        hardwareSelection().typeTag = c.typeTag;
+        ChannelSettings channel;
+        channel.rangeFullScaleMv[0] = c.fullScaleMv;
+        EXPECT_EQ(VoltsPerDivisionText(channel), c.text) << c.fullScaleMv;
+    }
+    hardwareSelection().Reset();
+}
+
+TEST_F(ScopeViewTest, TableLabelsAndStampStandWhereTheyBelong)
+{
+    const int lineH = LineHeight();
+    liveMeasurements()[1].rmsVolts = 1.25f;
+    std::snprintf(doc->sweepTimeText, sizeof doc->sweepTimeText, "12:34:56");
+    std::snprintf(doc->sweepDateText, sizeof doc->sweepDateText, "03/04/93");
+    sweepCycle().loggingOn = 1;
+    doc->sweepSettings.samplePeriodNs = 1000;
+    view->expansion = 10;
+    view->OnUpdate(nullptr, HINT_LOCATION);
+    struct Cell {
+        int x, y;
+        std::string text;
+        int font;
+        unsigned align;
+    };
+    const Cell cells[] = {
+        {60, 300 + lineH, "Chan", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {60, 300 + 11 * lineH, "Freq", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {460, 300 + lineH, "    2", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {460, 300 + 4 * lineH, FormatVolts(1.25f), ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {260, 300 + 3 * lineH, " AC ", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {60, 60 - lineH, "log00000", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {60, 60 - 2 * lineH, "Sweep Rate us/div    50   ", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {310, 60, "12:34:56, 03/04/93", ANSI_FIXED_FONT, TA_CENTER | TA_BOTTOM},
+        {60, 58, "  0.000 uSec      ", ANSI_VAR_FONT, TA_LEFT | TA_BOTTOM},
+        // The end label follows the expansion: 50 samples of 1 us.
+        {560, 58, "       50.000 uSec", ANSI_VAR_FONT, TA_RIGHT | TA_BOTTOM},
+        {560 + lineH, 60 + lineH, "X-Cursor 1", ANSI_FIXED_FONT, TA_LEFT | TA_BOTTOM},
+        {560 + lineH, 60 + lineH + 3 * (2 * lineH + lineH / 2), "Y-Cursor 2", ANSI_FIXED_FONT,
+         TA_LEFT | TA_BOTTOM},
+    };
+    for (const Cell &c : cells) {
+        QImage img(1, 1, QImage::Format_RGB32);
+        CDC probe(&img);
+        probe.SelectStockObject(c.font);
+        const CSize ext = probe.GetTextExtent(c.text);
+        const QImage expected = TextAlone(c.x, c.y, c.text, c.font, c.align);
+        int left = c.x;
+        if ((c.align & TA_CENTER) == TA_CENTER)
+            left -= ext.cx / 2;
+        else if (c.align & TA_RIGHT)
+            left -= ext.cx;
+        const QRect box(left, c.y - ext.cy, ext.cx, ext.cy);
+        EXPECT_EQ(view->Surface().copy(box), expected.copy(box)) << c.text;
+    }
+}
+
+TEST_F(ScopeViewTest, CopyTextPutsTheWholeSweepOnTheClipboard)
+{
+    doc->sweepSettings.samplePeriodNs = 2000000;
+    doc->sweepSettings.delaySeconds = 0.25f;
+    ASSERT_EQ(doc->channelSettings[0].calGain, 0.0f);
+    for (int i = 0; i < 500; ++i) {
+        doc->sampleBuffers[0][static_cast<size_t>(i)] = 64;
+        doc->sampleBuffers[1][static_cast<size_t>(i)] = -64;
+    }
+    doc->sampleBuffers[1][499] = 127;
+    // Volts of 1000 and more on channel 2's last sample: a line wider than the first.
+    doc->channelSettings[1].offsetVolts = 5000.0f;
+    doc->channelSettings[1].probeIndex = 5; // x 1000
+    ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_COPY_TEXT, nullptr));
+    const std::string text = GetClipboardText();
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_EQ(lines[0], "  0.250000,  15.000001, 4985000.000000");
+    EXPECT_EQ(lines[1].substr(0, 10), "  0.252000");
+    EXPECT_EQ(lines[499], "  1.248000,  15.000001, 5029765.500000");
+    EXPECT_EQ(text.size(), [&] {
+        size_t n = 0;
+        for (const auto &l : lines)
+            n += l.size() + 2;
+        return n;
+    }());
+    EXPECT_EQ(doc->channelSettings[0].calGain, 1.0f);
+    EXPECT_EQ(doc->channelSettings[1].calGain, 1.0f);
+}
+
+TEST_F(ScopeViewTest, PrintingCentresTheScaledPictureAndReleasesTheHold)
+{
+    sweepCycle().holdMask = HOLD_WAITING;
+    QImage page(850, 1100, QImage::Format_RGB32); // letter paper at 100 dpi
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    page.fill(Qt::white);
+    view->PrintOnDevice(page);
+    EXPECT_EQ(sweepCycle().holdMask, 0);
+    // 0.01 inch per unit, the 600 x 900 area centred: the graticule from (185, 160) to (685, 400).
+    auto px = [&](int x, int y) { return page.pixel(x, y) | 0xff000000u; };
+    for (const auto &[x, y] : std::vector<std::pair<int, int>>{{185, 250}, {435, 160}, {685, 250}, {435, 400}})
+        EXPECT_EQ(px(x, y), kBlack) << x << "," << y;
+    EXPECT_EQ(px(184, 250), kWhite);
+    EXPECT_EQ(px(686, 250), kWhite);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scope.pdf");
+    sweepCycle().holdMask = HOLD_TIMED;
+    ASSERT_TRUE(view->PrintToPdf(path));
+    EXPECT_EQ(sweepCycle().holdMask, HOLD_TIMED);
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_GT(pdf.size(), 1000);
+}
