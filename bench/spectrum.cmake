@@ -10,3 +10,9 @@ if(TARGET traxis_calcspec AND FFTW3F_LIBRARY AND FFTW3_INCLUDE_DIR)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/spectrum/fft_reference.cpp
     DIRECTORY ${CMAKE_CURRENT_LIST_DIR} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 endif()
+
+# The spectrum window's work per completed sweep, on the offscreen platform.
+if(TARGET traxis_spectrumview)
+  traxis_bench(NAME bench_spectrum_view QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_spectrum_view.cpp
+    LIBS traxis_spectrumview Qt6::Widgets)
+endif()
