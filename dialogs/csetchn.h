@@ -4,20 +4,18 @@
 
 #include <cstdint>
 
+#include "acquisition/traxidoc.h"
 #include "platform/dlgtemplate.h"
 
 class ChannelSetupDialog : public CDialog {
 public:
     explicit ChannelSetupDialog(QWidget *parent = nullptr);
 
-    // The values the dialog edits: filled by the caller, read back after OK.
+    // The values the dialog edits: filled by the caller, read back after OK. Until then the
+    // radio groups and lists show no choice.
     int16_t channelNumber = 0; // shown only
-    int16_t vertPos = 0;
-    float offsetVolts = 0.0f;
-    int16_t coupling = -1;
-    int16_t channelMode = -1;
-    int16_t probeIndex = -1;
-    int16_t rangeIndex = -1;
+    ChannelSetupValues values{
+        .rangeIndex = -1, .coupling = -1, .channelMode = -1, .probeIndex = -1};
 
 protected:
     bool OnInitDialog() override;

@@ -1,7 +1,6 @@
 #include "dialogs/setswp.h"
 
 #include "acquisition/swpcycle.h"
-#include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "dialogs/listsel.h"
 #include "platform/ddx.h"
@@ -28,32 +27,33 @@ bool SweepSetupDialog::OnInitDialog()
     CDialog::OnInitDialog();
     QtComboList rates(Item<QComboBox>(I::RateList));
     FillRateList(rates);
-    rates.SetCurSel(rateIndex);
-    QtComboList(Item<QComboBox>(I::TrigModeList)).SetCurSel(trigMode);
-    QtComboList(Item<QComboBox>(I::TrigSourceList)).SetCurSel(trigSource);
+    rates.SetCurSel(values.rateIndex);
+    QtComboList(Item<QComboBox>(I::TrigModeList)).SetCurSel(values.trigMode);
+    QtComboList(Item<QComboBox>(I::TrigSourceList)).SetCurSel(values.trigSource);
     return true;
 }
 
 void SweepSetupDialog::DoDataExchange(DataExchange &dx)
 {
-    DDX_Text(dx, I::LengthEdit, sweepLength);
-    DDV_MinMaxInt(dx, sweepLength, 500, 32767);
-    DDX_Text(dx, I::TrigLevelEdit, trigLevel);
-    DDV_MinMaxInt(dx, trigLevel, -100, 100);
-    DDX_Text(dx, I::DelayEdit, delaySeconds);
-    DDV_MinMaxFloat(dx, delaySeconds, 0.0f, 13.1f);
-    DDX_Text(dx, I::HoldEdit, holdTime);
-    DDV_MinMaxUInt(dx, holdTime, 0, 65530);
-    DDX_Check(dx, I::EraseCheck, erase);
-    DDX_Text(dx, I::LocEdit, displayLoc);
-    DDV_MinMaxInt(dx, displayLoc, -320, 320);
+    SweepSetupValues &v = values;
+    DDX_Text(dx, I::LengthEdit, v.sweepLength);
+    DDV_MinMaxInt(dx, v.sweepLength, 500, 32767);
+    DDX_Text(dx, I::TrigLevelEdit, v.trigLevel);
+    DDV_MinMaxInt(dx, v.trigLevel, -100, 100);
+    DDX_Text(dx, I::DelayEdit, v.delaySeconds);
+    DDV_MinMaxFloat(dx, v.delaySeconds, 0.0f, 13.1f);
+    DDX_Text(dx, I::HoldEdit, v.holdTime);
+    DDV_MinMaxUInt(dx, v.holdTime, 0, 65530);
+    DDX_Check(dx, I::EraseCheck, v.eraseEachSweep);
+    DDX_Text(dx, I::LocEdit, v.displayLoc);
+    DDV_MinMaxInt(dx, v.displayLoc, -320, 320);
 }
 
 void SweepSetupDialog::OnOK()
 {
-    TakeSelection(Item<QComboBox>(I::RateList), rateIndex);
-    TakeSelection(Item<QComboBox>(I::TrigModeList), trigMode);
-    TakeSelection(Item<QComboBox>(I::TrigSourceList), trigSource);
+    TakeSelection(Item<QComboBox>(I::RateList), values.rateIndex);
+    TakeSelection(Item<QComboBox>(I::TrigModeList), values.trigMode);
+    TakeSelection(Item<QComboBox>(I::TrigSourceList), values.trigSource);
     CDialog::OnOK();
 }
 
@@ -78,6 +78,7 @@ void SweepSetupDialog::MoveLocation(int buttonId)
     const CTraxisDoc *doc = documentState().currentDocument;
     const int divisions = doc ? doc->sweepSettings.sweepLength / kSamplesPerDivision : 0;
     const int lastStart = divisions - kDivisionsShown;
+    int16_t &displayLoc = values.displayLoc;
     switch (buttonId) {
     case I::LocLeft:
         if (displayLoc > 0)
@@ -106,28 +107,9 @@ void OnSweepSetup(QWidget *parent)
     CTraxisDoc *doc = documentState().currentDocument;
     if (!doc)
         return;
-    const SweepSetupValues given = SweepSetupFill(*doc);
     SweepSetupDialog dlg(parent);
-    dlg.rateIndex = given.rateIndex;
-    dlg.sweepLength = given.sweepLength;
-    dlg.erase = given.eraseEachSweep != 0;
-    dlg.trigMode = given.trigMode;
-    dlg.trigSource = given.trigSource;
-    dlg.trigLevel = given.trigLevel;
-    dlg.holdTime = given.holdTime;
-    dlg.displayLoc = given.displayLoc;
-    dlg.delaySeconds = given.delaySeconds;
-    if (dlg.DoModal() != IDOK || documentState().currentDocument != doc)
-        return;
-    SweepSetupValues taken = given;
-    taken.rateIndex = dlg.rateIndex;
-    taken.sweepLength = dlg.sweepLength;
-    taken.eraseEachSweep = dlg.erase ? 1 : 0;
-    taken.trigMode = dlg.trigMode;
-    taken.trigSource = dlg.trigSource;
-    taken.trigLevel = dlg.trigLevel;
-    taken.holdTime = dlg.holdTime;
-    taken.displayLoc = dlg.displayLoc;
-    taken.delaySeconds = dlg.delaySeconds;
-    SweepSetupApply(taken);
+    dlg.values = SweepSetupFill(*doc);
+    // The document cannot go while the dialog is modal; the focus could still move.
+    if (dlg.DoModal() == IDOK && documentState().currentDocument == doc)
+        SweepSetupApply(dlg.values);
 }

@@ -4,22 +4,21 @@
 
 #include <cstdint>
 
+#include "acquisition/traxidoc.h"
 #include "platform/dlgtemplate.h"
 
 class SweepSetupDialog : public CDialog {
 public:
     explicit SweepSetupDialog(QWidget *parent = nullptr);
 
-    // The values the dialog edits: filled by the caller, read back after OK.
-    int16_t rateIndex = -1;
-    int16_t sweepLength = 0;
-    int16_t trigLevel = 0;
-    float delaySeconds = 0.0f;
-    uint16_t holdTime = 0;
-    bool erase = false;
-    int16_t displayLoc = 0;
-    int16_t trigMode = -1;
-    int16_t trigSource = -1;
+    // The values the dialog edits (eraseEachSweep is the ERASE box): filled by the caller,
+    // read back after OK. Until then the lists show no choice.
+    SweepSetupValues values{.rateIndex = -1,
+                            .sweepLength = 0,
+                            .eraseEachSweep = 0,
+                            .trigMode = -1,
+                            .trigSource = -1,
+                            .holdTime = 0};
 
 protected:
     bool OnInitDialog() override;

@@ -265,6 +265,14 @@ void DDX_Check(DataExchange &dx, int id, bool &value)
         b->setChecked(value);
 }
 
+void DDX_Check(DataExchange &dx, int id, int16_t &value)
+{
+    bool checked = value != 0;
+    DDX_Check(dx, id, checked);
+    if (dx.SaveAndValidate() && dx.Active())
+        value = checked ? 1 : 0;
+}
+
 void DDX_CBIndex(DataExchange &dx, int id, int16_t &value)
 {
     if (!dx.Active())

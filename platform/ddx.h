@@ -65,6 +65,7 @@ void DDV_MinMaxDouble(DataExchange &dx, double value, double minValue, double ma
 void DDX_Radio(DataExchange &dx, int firstId, int16_t &value);
 // Check box: false unchecked, true checked.
 void DDX_Check(DataExchange &dx, int id, bool &value);
+void DDX_Check(DataExchange &dx, int id, int16_t &value); // 0 unchecked, 1 checked
 // List (drop-down or list box): the selected entry, -1 for none.
 void DDX_CBIndex(DataExchange &dx, int id, int16_t &value);
 

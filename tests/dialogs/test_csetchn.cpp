@@ -17,12 +17,12 @@ protected:
     void OpenFilled(ChannelSetupDialog &dlg)
     {
         dlg.channelNumber = 2;
-        dlg.vertPos = -30;
-        dlg.offsetVolts = 1.5f;
-        dlg.coupling = 1;
-        dlg.channelMode = 2;
-        dlg.probeIndex = 3;
-        dlg.rangeIndex = 5;
+        dlg.values.vertPos = -30;
+        dlg.values.offsetVolts = 1.5f;
+        dlg.values.coupling = 1;
+        dlg.values.channelMode = 2;
+        dlg.values.probeIndex = 3;
+        dlg.values.rangeIndex = 5;
         dlg.Open();
     }
     static bool Checked(CDialog &d, int id) { return d.Item<QRadioButton>(id)->isChecked(); }
@@ -81,8 +81,8 @@ TEST_F(ChannelSetupTest, OkAcceptsTheLimitsAndRefusesBeyondWithTheRangeMessage)
         if (!c.message) {
             EXPECT_EQ(dlg.ResultCode(), IDOK) << c.vertPos << " " << c.offset;
             EXPECT_TRUE(boxes.records.empty());
-            EXPECT_EQ(dlg.vertPos, std::stoi(c.vertPos));
-            EXPECT_FLOAT_EQ(dlg.offsetVolts, std::stof(c.offset));
+            EXPECT_EQ(dlg.values.vertPos, std::stoi(c.vertPos));
+            EXPECT_FLOAT_EQ(dlg.values.offsetVolts, std::stof(c.offset));
             continue;
         }
         EXPECT_EQ(dlg.ResultCode(), 0) << c.message; // stays open
@@ -102,8 +102,8 @@ TEST_F(ChannelSetupTest, RadioButtonsStoreTheirValueAtOnceWithinTheirGroup)
     };
     for (const auto &[id, values] : clicks) {
         Press(dlg, id);
-        EXPECT_EQ(dlg.coupling, values.first) << id;
-        EXPECT_EQ(dlg.channelMode, values.second) << id;
+        EXPECT_EQ(dlg.values.coupling, values.first) << id;
+        EXPECT_EQ(dlg.values.channelMode, values.second) << id;
     }
     EXPECT_TRUE(Checked(dlg, I::DcRadio) && Checked(dlg, I::AddRadio));
     EXPECT_FALSE(Checked(dlg, I::AcRadio) || Checked(dlg, I::OnRadio) || Checked(dlg, I::InvertRadio));
@@ -200,5 +200,5 @@ TEST_F(ChannelSetupTest, AnEmptyRangeListKeepsTheRangeTheDialogWasGiven)
     EXPECT_EQ(dlg.Item<QComboBox>(I::RangeList)->count(), 0);
     Press(dlg, IDOK);
     EXPECT_EQ(dlg.ResultCode(), IDOK);
-    EXPECT_EQ(dlg.rangeIndex, 5);
+    EXPECT_EQ(dlg.values.rangeIndex, 5);
 }

@@ -15,15 +15,15 @@ class SweepSetupTest : public DialogTest {
 protected:
     void OpenFilled(SweepSetupDialog &dlg)
     {
-        dlg.rateIndex = 12;
-        dlg.sweepLength = 1000;
-        dlg.trigLevel = 20;
-        dlg.delaySeconds = 0.5f;
-        dlg.holdTime = 30;
-        dlg.erase = true;
-        dlg.displayLoc = 0;
-        dlg.trigMode = 1;
-        dlg.trigSource = 2;
+        dlg.values.rateIndex = 12;
+        dlg.values.sweepLength = 1000;
+        dlg.values.trigLevel = 20;
+        dlg.values.delaySeconds = 0.5f;
+        dlg.values.holdTime = 30;
+        dlg.values.eraseEachSweep = 1;
+        dlg.values.displayLoc = 0;
+        dlg.values.trigMode = 1;
+        dlg.values.trigSource = 2;
         dlg.Open();
     }
     static QString Text(CDialog &d, int id) { return d.Item<QLineEdit>(id)->text(); }
@@ -100,9 +100,9 @@ TEST_F(SweepSetupTest, OkChecksTheFieldsInOrderWithTheirBounds)
         if (!c.message) {
             EXPECT_EQ(dlg.ResultCode(), IDOK) << c.length;
             EXPECT_TRUE(boxes.records.empty());
-            EXPECT_EQ(dlg.sweepLength, std::stoi(c.length));
-            EXPECT_FLOAT_EQ(dlg.delaySeconds, std::stof(c.delay));
-            EXPECT_EQ(dlg.holdTime, std::stoi(c.hold));
+            EXPECT_EQ(dlg.values.sweepLength, std::stoi(c.length));
+            EXPECT_FLOAT_EQ(dlg.values.delaySeconds, std::stof(c.delay));
+            EXPECT_EQ(dlg.values.holdTime, std::stoi(c.hold));
             continue;
         }
         EXPECT_EQ(dlg.ResultCode(), 0) << c.message;
@@ -135,11 +135,11 @@ TEST_F(SweepSetupTest, LocButtonsStayWithinTheDocumentsStoredSweepLength)
         live.sweepSettings.sweepLength = c.storedLength;
         SweepSetupDialog dlg;
         OpenFilled(dlg);
-        dlg.displayLoc = c.start;
+        dlg.values.displayLoc = c.start;
         SetEdit(dlg, I::LengthEdit, "32000"); // the edited length does not count
         for (int id : c.presses)
             Press(dlg, id);
-        EXPECT_EQ(dlg.displayLoc, c.end) << c.storedLength << " from " << c.start;
+        EXPECT_EQ(dlg.values.displayLoc, c.end) << c.storedLength << " from " << c.start;
         if (c.start != c.end) {
             EXPECT_EQ(Text(dlg, I::LocEdit), QString::number(c.end));
         }
