@@ -1,0 +1,155 @@
+// The headless mode end to end with the simulated driver build, each run in a child process
+// with its own stdout and stderr files.
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/headless.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("traxis-headless-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    Result Run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "traxis");
+        const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+                _exit(99);
+            std::vector<char *> argv;
+            for (std::string &a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int status = RunHeadless(static_cast<int>(args.size()), argv.data());
+            std::fflush(nullptr);
+            _exit(status);
+        }
+        Result r;
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(HeadlessTest, MeasuresThreeSweepsOfTheTestWaves)
+{
+    const Result r = Run({"--headless", "--sweeps", "3", "--measure"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> rows;
+    while (std::getline(lines, line))
+        rows.push_back(line);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,frequency_hz");
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_THAT(rows[i], StartsWith(std::to_string((i + 1) / 2) + "," +
+                                        std::to_string(2 - i % 2) + ","));
+        // The test waves repeat every 32 samples: 6.4 ms at the default 200 us per sample.
+        EXPECT_THAT(rows[i], HasSubstr(",0.0064,156.25"));
+    }
+}
+
+TEST_F(HeadlessTest, LogsOneReadableRecordPerSweepAndSavesTheSettings)
+{
+    const std::string base = (dir / "run").string() + "00";
+    const std::string saved = (dir / "saved.cfg").string();
+    const Result r = Run({"--headless", "--sweeps=2", "--log", base, "--save-config", saved});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string first = Slurp(base + ".000");
+    EXPECT_THAT(first, StartsWith("SWP0,   2,    500,     200000,   0.000000,"));
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 518);
+    EXPECT_TRUE(std::filesystem::exists(base + ".001"));
+    EXPECT_FALSE(std::filesystem::exists(base + ".002"));
+    EXPECT_THAT(Slurp(saved), StartsWith("12\r\n500\r\n200000\r\n"));
+
+    // The saved file loads back in, and a changed one takes effect.
+    std::string changed = Slurp(saved);
+    changed.replace(0, 12, "12\r\n1000\r\n");
+    std::ofstream((dir / "long.cfg").string(), std::ios::binary) << changed;
+    const Result longer = Run({"--headless", "--config", (dir / "long.cfg").string(), "--log",
+                               (dir / "long").string() + "0"});
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    const std::string record = Slurp((dir / "long").string() + "0.000");
+    EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 1018);
+}
+
+TEST_F(HeadlessTest, ErrorsAreOneLineOnStderrWithANonZeroStatus)
+{
+    std::ofstream((dir / "short.cfg").string()) << "12\n500\n";
+    const struct {
+        std::vector<std::string> args;
+        const char *mentions;
+    } cases[] = {
+        {{"--headless", "--frobnicate"}, "--frobnicate"},
+        {{"--headless", "--sweeps", "0"}, "--sweeps"},
+        {{"--headless", "--config"}, "--config"},
+        {{"--headless", "--driver", (dir / "nolib.so").string()}, "nolib.so"},
+        {{"--headless", "--config", (dir / "short.cfg").string()}, "short.cfg"},
+        {{"--headless", "--config", (dir / "absent.cfg").string()}, "absent.cfg"},
+        {{"--headless", "--save-config", (dir / "no" / "x.cfg").string()}, "x.cfg"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mentions);
+        const Result r = Run(c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_THAT(r.err, StartsWith("traxis: "));
+        EXPECT_THAT(r.err, HasSubstr(c.mentions));
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F(HeadlessTest, HelpAndVersionGoToStdout)
+{
+    const Result help = Run({"--headless", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_THAT(help.out, HasSubstr("--sweeps N"));
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, StartsWith("traxis "));
+}
+
+} // namespace
