@@ -20,8 +20,12 @@ function(traxis_gtest)
   target_compile_definitions(${T_NAME} PRIVATE
     TRAXIS_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     TRAXIS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  set(env "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=/usr/share/fonts/truetype/dejavu;HOME=${CMAKE_BINARY_DIR}/test-home;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/.config")
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}")
+  # Widget tests keep their settings (recent files) out of the user's home.
+  target_compile_definitions(${T_NAME} PRIVATE
+    TRAXIS_TEST_CONFIG_HOME="${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

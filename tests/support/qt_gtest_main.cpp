@@ -7,6 +7,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifdef TRAXIS_TEST_CONFIG_HOME
+    // Settings written by the tests (the recent-file list) never reach the user's own.
+    qputenv("XDG_CONFIG_HOME", TRAXIS_TEST_CONFIG_HOME);
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
