@@ -59,7 +59,10 @@ void SetTextOf(QWidget *w, const QString &text)
         b->setText(text);
 }
 
-template <class Int> void ExchangeInteger(DataExchange &dx, int id, Int &value)
+// One text field: `format` writes the value when filling; when saving, `parse` reads the text
+// and gives no value for text the field cannot take, which fails with `prompt`.
+template <class T, class Format, class Parse>
+void ExchangeText(DataExchange &dx, int id, T &value, Format format, Parse parse, const char *prompt)
 {
     if (!dx.Active())
         return;
@@ -67,36 +70,41 @@ template <class Int> void ExchangeInteger(DataExchange &dx, int id, Int &value)
     if (!w)
         return;
     if (!dx.SaveAndValidate()) {
-        SetTextOf(w, QString::number(value));
+        SetTextOf(w, format(value));
         return;
     }
-    const std::optional<long long> parsed = ParseInteger(TextOf(w));
-    // A value the field cannot hold is refused rather than wrapped.
-    if (!parsed || *parsed < static_cast<long long>(std::numeric_limits<Int>::min())
-        || *parsed > static_cast<long long>(std::numeric_limits<Int>::max())) {
-        dx.Fail(QString::fromLatin1(kPromptParseInt));
+    const std::optional<T> parsed = parse(TextOf(w));
+    if (!parsed) {
+        dx.Fail(QString::fromLatin1(prompt));
         return;
     }
-    value = static_cast<Int>(*parsed);
+    value = *parsed;
+}
+
+template <class Int> void ExchangeInteger(DataExchange &dx, int id, Int &value)
+{
+    const auto format = [](Int v) { return QString::number(v); };
+    const auto parse = [](const QString &text) -> std::optional<Int> {
+        const std::optional<long long> parsed = ParseInteger(text);
+        // A value the field cannot hold is refused rather than wrapped.
+        if (!parsed || *parsed < static_cast<long long>(std::numeric_limits<Int>::min())
+            || *parsed > static_cast<long long>(std::numeric_limits<Int>::max()))
+            return std::nullopt;
+        return static_cast<Int>(*parsed);
+    };
+    ExchangeText(dx, id, value, format, parse, kPromptParseInt);
 }
 
 template <class Real> void ExchangeReal(DataExchange &dx, int id, Real &value, int digits)
 {
-    if (!dx.Active())
-        return;
-    QWidget *w = dx.PrepareCtrl(id);
-    if (!w)
-        return;
-    if (!dx.SaveAndValidate()) {
-        SetTextOf(w, FormatFloatValue(value, digits));
-        return;
-    }
-    const std::optional<double> parsed = ParseReal(TextOf(w));
-    if (!parsed || std::fabs(*parsed) > static_cast<double>(std::numeric_limits<Real>::max())) {
-        dx.Fail(QString::fromLatin1(kPromptParseReal));
-        return;
-    }
-    value = static_cast<Real>(*parsed);
+    const auto format = [digits](Real v) { return FormatFloatValue(v, digits); };
+    const auto parse = [](const QString &text) -> std::optional<Real> {
+        const std::optional<double> parsed = ParseReal(text);
+        if (!parsed || std::fabs(*parsed) > static_cast<double>(std::numeric_limits<Real>::max()))
+            return std::nullopt;
+        return static_cast<Real>(*parsed);
+    };
+    ExchangeText(dx, id, value, format, parse, kPromptParseReal);
 }
 
 } // namespace
@@ -206,15 +214,9 @@ void DDX_Text(DataExchange &dx, int id, double &value)
 
 void DDX_Text(DataExchange &dx, int id, QString &value)
 {
-    if (!dx.Active())
-        return;
-    QWidget *w = dx.PrepareCtrl(id);
-    if (!w)
-        return;
-    if (dx.SaveAndValidate())
-        value = TextOf(w);
-    else
-        SetTextOf(w, value);
+    const auto same = [](const QString &v) { return v; };
+    const auto any = [](const QString &text) -> std::optional<QString> { return text; };
+    ExchangeText(dx, id, value, same, any, "");
 }
 
 void DDV_MinMaxInt(DataExchange &dx, long value, long minValue, long maxValue)
