@@ -42,6 +42,40 @@ private:
     int number_ = 0;
 };
 
+// Plain decimals of at most 15 digits ("-12.345678"), the form the writer uses: the digits
+// as an integer divided by a power of ten is exact on both sides, so the quotient is the
+// correctly rounded value, the same double a full decimal conversion gives. False for
+// anything else (exponents, longer numbers), which the full conversion then handles.
+bool FastDecimal(const char *p, const char *end, double &value)
+{
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0 || (p < end && (*p == 'e' || *p == 'E')))
+        return false;
+    value = static_cast<double>(digits) / kPowers[decimals];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 // The number that starts in 1-based `column`, after blanks.
 bool NumberAt(std::string_view line, size_t column, double &value, bool integer)
 {
@@ -61,6 +95,8 @@ bool NumberAt(std::string_view line, size_t column, double &value, bool integer)
         value = static_cast<double>(v);
         return true;
     }
+    if (FastDecimal(p, end, value))
+        return true;
     const auto r = std::from_chars(p, end, value);
     return r.ec == std::errc() && std::isfinite(value);
 }

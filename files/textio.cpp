@@ -1,5 +1,6 @@
 #include "files/textio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -31,10 +32,20 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
         return false;
     }
     text.clear();
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
+    // Read straight into the string, sized from the file where it can tell its size.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0)
+            text.reserve(static_cast<size_t>(size));
+        std::rewind(file);
+    }
+    size_t got = 0;
+    do {
+        const size_t have = text.size();
+        text.resize(std::max<size_t>(text.capacity(), have + 65536));
+        got = std::fread(text.data() + have, 1, text.size() - have, file);
+        text.resize(have + got);
+    } while (got > 0);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
@@ -63,9 +74,58 @@ bool WriteWholeFile(const std::string &name, const std::string &text, std::strin
     return true;
 }
 
+namespace {
+
+// printf's "%.6f" of a value that is exactly a float of moderate size, in integers: the
+// float is m x 2^e, so value x 10^6 = m x 10^6 x 2^e exactly, rounded half to even as printf
+// rounds the exact binary value. Returns false when the value does not qualify.
+bool FixedFromFloat(double value, char *text, char *&end)
+{
+    const float f = static_cast<float>(value);
+    if (static_cast<double>(f) != value || !(std::fabs(value) < 1073741824.0))
+        return false;
+    int exponent = 0;
+    const float fraction = std::frexp(std::fabs(f), &exponent); // |f| = fraction x 2^exponent
+    const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 24)); // exact
+    const int shift = 24 - exponent; // |f| = mantissa / 2^shift
+    const uint64_t scaled = mantissa * 1000000u;
+    uint64_t units; // round(|f| x 10^6)
+    if (shift <= 0) {
+        units = scaled << -shift;
+    } else if (shift >= 63) {
+        units = 0; // below 2^-39: far below half a unit
+    } else {
+        units = scaled >> shift;
+        const uint64_t rest = scaled & ((uint64_t(1) << shift) - 1);
+        const uint64_t half = uint64_t(1) << (shift - 1);
+        if (rest > half || (rest == half && (units & 1)))
+            ++units;
+    }
+    char *p = text;
+    if (std::signbit(f))
+        *p++ = '-';
+    const std::to_chars_result whole = std::to_chars(p, p + 24, units / 1000000u);
+    p = whole.ptr;
+    *p++ = '.';
+    uint64_t decimals = units % 1000000u;
+    for (int i = 5; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + decimals % 10);
+        decimals /= 10;
+    }
+    end = p + 6;
+    return true;
+}
+
+} // namespace
+
 void AppendFixed6(std::string &out, double value, int width)
 {
     char text[400];
+    char *end = nullptr;
+    if (FixedFromFloat(value, text, end)) {
+        Pad(out, text, end, width);
+        return;
+    }
     if (!std::isfinite(value)) {
         const int n = std::snprintf(text, sizeof text, "%*f", width, value);
         out.append(text, static_cast<size_t>(n));
