@@ -74,9 +74,8 @@ struct CDC::Glyphs {
         int advance = 0;
         int left = 0; // mask origin relative to the pen position on the baseline
         int top = 0;
-        int width = 0;
-        int height = 0;
-        std::vector<uint8_t> mask;
+        // Set pixels relative to the mask origin.
+        std::vector<std::pair<int16_t, int16_t>> points;
         bool rendered = false;
     };
     QFont font;
@@ -128,13 +127,11 @@ struct CDC::Glyphs {
             return g;
         g.left = x0 - pad;
         g.top = y0 - pad - metrics.tmAscent;
-        g.width = x1 - x0 + 1;
-        g.height = y1 - y0 + 1;
-        g.mask.assign(static_cast<size_t>(g.width * g.height), 0);
-        for (int y = 0; y < g.height; ++y) {
-            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y0 + y));
-            for (int x = 0; x < g.width; ++x)
-                g.mask[static_cast<size_t>(y * g.width + x)] = qAlpha(line[x0 + x]) >= 128;
+        for (int y = y0; y <= y1; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = x0; x <= x1; ++x)
+                if (qAlpha(line[x]) >= 128)
+                    g.points.emplace_back(static_cast<int16_t>(x - x0), static_cast<int16_t>(y - y0));
         }
         return g;
     }
@@ -291,12 +288,12 @@ bool CDC::LineTo(int x, int y)
     return true;
 }
 
-void CDC::plot(int x, int y, COLORREF colour, int rop)
+inline void CDC::plot(int x, int y, QRgb colour, int rop)
 {
     if (x < 0 || y < 0 || x >= deviceWidth_ || y >= deviceHeight_)
         return;
     QRgb *px = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x;
-    *px = applyRop(rop, toRgb(colour), *px);
+    *px = rop == R2_COPYPEN ? (0xff000000u | colour) : applyRop(rop, colour, *px);
 }
 
 // Bresenham from a towards b; b itself is left for the next segment, so the joints of a
@@ -317,12 +314,13 @@ void CDC::rasterLine(CPoint a, CPoint b)
         styleCounter_ += steps;
         return;
     }
+    const QRgb penColour = toRgb(pen_.colour), gapColour = toRgb(bkColour_);
     for (int i = 0; i < steps; ++i) {
         const bool inDash = period == 1 || (styleCounter_ % period) < on;
         if (inDash)
-            plot(x, y, pen_.colour, rop2_);
+            plot(x, y, penColour, rop2_);
         else if (fillGaps)
-            plot(x, y, bkColour_, rop2_);
+            plot(x, y, gapColour, rop2_);
         ++styleCounter_;
         if (dx > dy) {
             x += sx;
@@ -380,17 +378,23 @@ void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32
     y0 = std::clamp(y0, 0, deviceHeight_);
     y1 = std::clamp(y1, 0, deviceHeight_);
     const QRgb c = toRgb(colour) & 0x00ffffffu;
+    const int n = x1 - x0;
+    if (n <= 0)
+        return;
     for (int y = y0; y < y1; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_);
-        for (int x = x0; x < x1; ++x) {
-            QRgb &px = line[x];
-            switch (rop) {
-            case DSTINVERT: px = 0xff000000u | (~px & 0x00ffffffu); break;
-            case PATINVERT: px = 0xff000000u | ((px ^ c) & 0x00ffffffu); break;
-            case BLACKNESS: px = 0xff000000u; break;
-            case WHITENESS: px = 0xffffffffu; break;
-            default: px = 0xff000000u | c; break;
-            }
+        QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x0;
+        switch (rop) {
+        case DSTINVERT:
+            for (int x = 0; x < n; ++x)
+                line[x] = 0xff000000u | (~line[x] & 0x00ffffffu);
+            break;
+        case PATINVERT:
+            for (int x = 0; x < n; ++x)
+                line[x] = 0xff000000u | ((line[x] ^ c) & 0x00ffffffu);
+            break;
+        case BLACKNESS: std::fill_n(line, n, 0xff000000u); break;
+        case WHITENESS: std::fill_n(line, n, 0xffffffffu); break;
+        default: std::fill_n(line, n, 0xff000000u | c); break;
         }
     }
 }
@@ -485,13 +489,16 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     }
     if (bkMode_ == OPAQUE)
         fillDeviceRect(left, top, left + width, top + m.tmHeight, bkColour_, PATCOPY);
+    const QRgb colour = toRgb(textColour_);
     int penX = left;
     for (unsigned char c : text) {
         const auto &glyph = g.glyph(c);
-        for (int gy = 0; gy < glyph.height; ++gy)
-            for (int gx = 0; gx < glyph.width; ++gx)
-                if (glyph.mask[static_cast<size_t>(gy * glyph.width + gx)])
-                    plot(penX + glyph.left + gx, baseline + glyph.top + gy, textColour_, R2_COPYPEN);
+        const int ox = penX + glyph.left, oy = baseline + glyph.top;
+        for (const auto &[dx, dy] : glyph.points) {
+            const int x = ox + dx, y = oy + dy;
+            if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_)
+                reinterpret_cast<QRgb *>(bits_ + y * stride_)[x] = colour;
+        }
         penX += glyph.advance;
     }
     return true;

@@ -172,7 +172,7 @@ private:
     CPoint toDevice(int x, int y) const;
     int fontPixelSize() const;
     const Glyphs &glyphs() const;
-    void plot(int x, int y, COLORREF colour, int rop);
+    void plot(int x, int y, uint32_t rgb, int rop);
     void rasterLine(CPoint a, CPoint b);
     void painterLine(CPoint a, CPoint b);
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);

@@ -91,8 +91,9 @@ TEST(DcLines, RedrawingInTheBackgroundColourRemovesATrace)
         dc.MoveTo(path[0].x, path[0].y);
         for (size_t i = 1; i < path.size(); ++i)
             dc.LineTo(path[i].x, path[i].y);
-        if (colour == RGB(255, 0, 0))
+        if (colour == RGB(255, 0, 0)) {
             EXPECT_GT(countNonWhite(img), 300);
+        }
     }
     EXPECT_EQ(countNonWhite(img), 0);
 }

@@ -64,6 +64,10 @@ protected:
 
     void TearDown() override
     {
+        // To look at what a test left on the surface: TRAXIS_SNAPSHOT_DIR=/some/dir.
+        const QString dir = qEnvironmentVariable("TRAXIS_SNAPSHOT_DIR");
+        if (!dir.isEmpty() && view)
+            view->Surface().save(dir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
         view.reset();
         doc.reset();
         InstallUiFrame(nullptr);

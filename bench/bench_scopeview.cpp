@@ -1,0 +1,86 @@
+// A scope view on a full sweep, drawing on its retained surface (offscreen platform).
+#include "acquisition/hardware.h"
+#include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
+#include "platform/docview.h"
+#include "scope/traxivw.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Scope {
+    Scope()
+    {
+        settingsState().Reset();
+        sweepCycle().Reset();
+        documentState().Reset();
+        hardwareSelection().Reset();
+        doc = std::make_unique<CTraxisDoc>();
+        doc->OnNewDocument();
+        for (int i = 0; i < 500; ++i) {
+            doc->sampleBuffers[0][static_cast<size_t>(i)] = static_cast<int16_t>((i * 7) % 200 - 100);
+            doc->sampleBuffers[1][static_cast<size_t>(i)] = static_cast<int16_t>((i * 3) % 180 - 90);
+        }
+        doc->samplesRead[0] = doc->samplesRead[1] = 500;
+        view = std::make_unique<CTraxisView>();
+        view->SetDocument(doc.get());
+        view->OnInitialUpdate();
+        view->UpdateWindow();
+        view->PlaceCursor(0, 100, 50);
+        view->PlaceCursor(1, 300, 150);
+    }
+    ~Scope()
+    {
+        view.reset();
+        doc.reset();
+    }
+    std::unique_ptr<CTraxisDoc> doc;
+    std::unique_ptr<CTraxisView> view;
+};
+
+// Hint 4: erase, labels, table, cursor readouts, markers, cursors and both traces anew.
+void BM_WindowReset(benchmark::State &state)
+{
+    Scope s;
+    for (auto _ : state)
+        s.view->OnUpdate(nullptr, HINT_LOCATION);
+}
+BENCHMARK(BM_WindowReset)->Unit(benchmark::kMicrosecond);
+
+// Hint 3 with `range(0)` new samples per update, as the sweep cycle delivers them.
+void BM_IncrementalUpdate(benchmark::State &state)
+{
+    Scope s;
+    const int16_t step = static_cast<int16_t>(state.range(0));
+    s.doc->samplesRead[0] = s.doc->samplesRead[1] = 0;
+    s.view->drawnFrom = s.view->drawnTo = 0;
+    for (auto _ : state) {
+        int16_t next = static_cast<int16_t>(s.doc->samplesRead[0] + step);
+        if (next > 500) {
+            // A new sweep drawn over the old one, as with persistence.
+            s.view->drawnFrom = s.view->drawnTo = 0;
+            next = step;
+        }
+        s.doc->samplesRead[0] = s.doc->samplesRead[1] = next;
+        s.view->OnUpdate(nullptr, HINT_NEW_SAMPLES);
+    }
+}
+BENCHMARK(BM_IncrementalUpdate)->Arg(25)->Arg(500)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
