@@ -140,6 +140,9 @@ void CWspecView::OnUpdate(DocView *, int16_t hint)
             computeSpectrum();
         }
         scaleChanged = MapLevels(calc, c);
+        // The labels went out before the mapping: the band figures of a cursor just placed
+        // would otherwise wait for the next sweep, which a document read from a file never gets.
+        DrawLeftReadouts(dc);
         break;
     default:
         break;

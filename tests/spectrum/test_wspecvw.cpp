@@ -201,6 +201,19 @@ TEST_F(SpectrumViewTest, MouseClicksPlaceCursorsAndFillThePanes)
     view->OnKeyDown(VK_RIGHT, 1);
     EXPECT_EQ(view->cursors[0].cursorX[1], 1);
     EXPECT_EQ(frame.panes[3], view->StatusTextY(0, 1));
+
+    // With both X cursors set the "BW" readout shows at once, left of the plot.
+    QImage probe(10, 10, QImage::Format_RGB32);
+    CDC metrics(&probe);
+    metrics.SelectStockObject(ANSI_VAR_FONT);
+    TEXTMETRIC tm;
+    metrics.GetTextMetrics(tm);
+    const int l = tm.tmHeight + 2;
+    const int bandTop = 60 + 6 * l;
+    EXPECT_EQ(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 0);
+    view->OnLButtonDown(CPoint{60 + 100, 60 + 300});
+    EXPECT_EQ(view->bandValid, 1);
+    EXPECT_GT(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 20);
 }
 
 TEST_F(SpectrumViewTest, AveragingKeysSetTheModeAndRestartTheCount)
