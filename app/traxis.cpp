@@ -149,7 +149,8 @@ int CTraxisApp::ExitInstance()
         frame_->close();
         frame_.reset();
     }
-    docManager().CloseAllDocuments();
+    docManager().Reset();
+    scopeTemplate = spectrumTemplate = configTemplate = nullptr;
     StopAcquisition();
     ReleaseSharedPrinter();
     return 0;

@@ -203,6 +203,14 @@ void CDocManager::CloseAllDocuments()
     Changed();
 }
 
+void CDocManager::Reset()
+{
+    CloseAllDocuments();
+    onDocumentFileOpened = nullptr;
+    registered_.clear();
+    templates_.clear();
+}
+
 bool CDocManager::IsOpen(const CDocument *document) const
 {
     for (const auto &d : documents_)

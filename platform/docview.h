@@ -171,6 +171,9 @@ public:
     void CloseDocument(CDocument *document);
     // Closes every document (end of the program).
     void CloseAllDocuments();
+    // Closes every document and forgets the templates and callbacks (the application is
+    // gone; a new one starts from scratch).
+    void Reset();
 
     const std::vector<std::unique_ptr<CDocument>> &Documents() const { return documents_; }
     bool IsOpen(const CDocument *document) const;

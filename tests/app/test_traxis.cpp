@@ -1,0 +1,244 @@
+// The application's commands with good and bad files: Log View, Open CFG, Save CFG (As),
+// Log Save, About, Help Index; and the window program's command line.
+#include "app_fixture.h"
+
+#include <QFile>
+#include <QMdiArea>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/dlgtemplate.h"
+#include "platform/mdichild.h"
+#include "resources/dlg_about.h"
+
+namespace {
+
+void WriteFile(const QString &path, const std::string &text)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out << text;
+}
+
+std::string ReadFile(const QString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST_F(AppTest, LogViewOpensAGoodLogFileInAWindowThatIsNotLive)
+{
+    ASSERT_TRUE(RunUntilSweepComplete());
+    logFileState().logBaseName = FilePath(QStringLiteral("run00000")).toStdString();
+    std::string error;
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    const QString written = QString::fromStdString(logFileState().logBaseName);
+    ASSERT_TRUE(QFile::exists(written));
+
+    CTraxisDoc *live = Live();
+    promptAnswer = written;
+    ASSERT_TRUE(frame->RunCommand(ID_LOG_VIEW));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(prompts[0].mustExist);
+    EXPECT_FALSE(prompts[0].saveMode);
+    ASSERT_EQ(docManager().Documents().size(), 2u);
+    auto *opened = static_cast<CTraxisDoc *>(docManager().Documents().back().get());
+    EXPECT_EQ(opened->isLive, 0);
+    EXPECT_EQ(Live(), live);
+    EXPECT_EQ(opened->samplesRead[0], live->sweepSettings.sweepLength);
+    EXPECT_EQ(documentState().currentDocument, opened);
+    EXPECT_FALSE(frame->SweepBar()->Control(IDC_SINGLE_SWEEP)->isEnabled());
+    // It joins the recent files, which the next run reads back.
+    ASSERT_GE(app->RecentFiles().GetSize(), 1);
+    EXPECT_EQ(app->RecentFiles()[0], written);
+    CRecentFileList again;
+    again.ReadList();
+    ASSERT_GE(again.GetSize(), 1);
+    EXPECT_EQ(again[0], written);
+    EXPECT_TRUE(boxes->records.empty());
+}
+
+TEST_F(AppTest, LogViewWithABadFileOpensNothing)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty.log", ""},
+        {"words.log", "this is not a log file\r\nat all\r\n"},
+        {"short.log", "1\r\n2\r\n3\r\n"},
+    };
+    CTraxisDoc *live = Live();
+    for (const Case &c : cases) {
+        boxes->records.clear();
+        promptAnswer = FilePath(QString::fromUtf8(c.name));
+        WriteFile(promptAnswer, c.text);
+        ASSERT_TRUE(frame->RunCommand(ID_LOG_VIEW));
+        EXPECT_EQ(docManager().Documents().size(), 1u) << c.name;
+        EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1) << c.name;
+        EXPECT_EQ(Live(), live);
+        EXPECT_EQ(live->isLive, 1);
+        ASSERT_EQ(boxes->records.size(), 1u) << c.name;
+    }
+    // A missing file and a cancelled prompt do nothing either.
+    promptAnswer = FilePath(QStringLiteral("missing.log"));
+    boxes->records.clear();
+    frame->RunCommand(ID_LOG_VIEW);
+    EXPECT_EQ(docManager().Documents().size(), 1u);
+    promptAnswer.clear();
+    frame->RunCommand(ID_LOG_VIEW);
+    EXPECT_EQ(docManager().Documents().size(), 1u);
+}
+
+TEST_F(AppTest, OpenConfigRejectsABadFileBeforeClosingAnything)
+{
+    CTraxisDoc *live = Live();
+    const SweepSettings before = live->sweepSettings;
+    const std::string bad[] = {"", "12\r\n500\r\n", "12 500 200000 zero\r\n"};
+    for (const std::string &text : bad) {
+        boxes->records.clear();
+        promptAnswer = FilePath(QStringLiteral("bad.cfg"));
+        WriteFile(promptAnswer, text);
+        ASSERT_TRUE(frame->RunCommand(ID_OPEN_CFG));
+        EXPECT_EQ(Live(), live);
+        EXPECT_EQ(docManager().Documents().size(), 1u);
+        EXPECT_EQ(live->sweepSettings.rateIndex, before.rateIndex);
+        EXPECT_EQ(configFileState().configFileName, "vorlan.cfg");
+        EXPECT_EQ(boxes->records.size(), 1u) << text;
+    }
+    ASSERT_EQ(prompts.size(), 3u);
+    EXPECT_TRUE(prompts[0].mustExist);
+    EXPECT_EQ(prompts[0].defaultSuffix, QStringLiteral("cfg"));
+    ASSERT_EQ(prompts[0].filters.size(), 2);
+    EXPECT_TRUE(prompts[0].filters[0].startsWith(QStringLiteral("Configuration (*.cfg)")));
+}
+
+TEST_F(AppTest, SaveConfigAsThenOpenConfigReplacesTheLiveDocument)
+{
+    CTraxisDoc *first = Live();
+    first->sweepSettings.holdTime = 300;
+    SetTrigMode(2, first->sweepSettings);
+    const QString path = FilePath(QStringLiteral("scope.cfg"));
+    promptAnswer = path;
+    ASSERT_TRUE(frame->RunCommand(ID_SAVE_CFG_AS));
+    ASSERT_TRUE(prompts.back().saveMode);
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text, FormatConfiguration(*first));
+    EXPECT_EQ(configFileState().configFileName, path.toStdString());
+
+    ASSERT_TRUE(frame->RunCommand(ID_OPEN_CFG));
+    ASSERT_NE(Live(), nullptr);
+    EXPECT_EQ(docManager().Documents().size(), 1u);
+    EXPECT_EQ(Live()->sweepSettings.holdTime, 300);
+    EXPECT_EQ(Live()->sweepSettings.trigMode, 2);
+    EXPECT_EQ(documentState().currentDocument, Live());
+    EXPECT_TRUE(boxes->records.empty());
+    ASSERT_TRUE(RunUntilSweepComplete());
+}
+
+TEST_F(AppTest, SaveConfigReportsAFileThatCannotBeWritten)
+{
+    configFileState().configFileName = FilePath(QStringLiteral("no/such/dir/vorlan.cfg")).toStdString();
+    ASSERT_TRUE(frame->RunCommand(ID_SAVE_CFG));
+    ASSERT_EQ(boxes->records.size(), 1u);
+    EXPECT_TRUE(boxes->records[0].text.contains(QStringLiteral("vorlan.cfg")));
+
+    // Ctrl+S saves the configuration, as the menu says.
+    boxes->records.clear();
+    configFileState().configFileName = FilePath(QStringLiteral("keys.cfg")).toStdString();
+    ASSERT_TRUE(frame->RunCommand(ID_FILE_SAVE));
+    EXPECT_TRUE(boxes->records.empty());
+    EXPECT_EQ(ReadFile(FilePath(QStringLiteral("keys.cfg"))), FormatConfiguration(*Live()));
+}
+
+TEST_F(AppTest, LogSaveChoosesTheSeriesName)
+{
+    promptAnswer = FilePath(QStringLiteral("bench00042"));
+    ASSERT_TRUE(frame->RunCommand(ID_LOG_SAVE));
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].title, QStringLiteral("Log Output File"));
+    EXPECT_EQ(prompts[0].initialName, QStringLiteral("log00000"));
+    EXPECT_TRUE(prompts[0].defaultSuffix.isEmpty());
+    EXPECT_EQ(logFileState().logBaseName, promptAnswer.toStdString());
+    EXPECT_EQ(logFileState().logRestart, 0);
+
+    promptAnswer.clear(); // Cancel changes nothing
+    frame->RunCommand(ID_LOG_SAVE);
+    EXPECT_EQ(logFileState().logBaseName, FilePath(QStringLiteral("bench00042")).toStdString());
+}
+
+TEST_F(AppTest, SetupCommandsNeedACurrentDocument)
+{
+    CCmdUI ui;
+    ui.id = ID_SETUP_SWEEP;
+    ASSERT_TRUE(frame->RouteCommand(ID_SETUP_SWEEP, &ui));
+    EXPECT_TRUE(ui.enabled);
+    // Each setup dialog opens on the current document; Cancel takes nothing over.
+    std::vector<int> opened;
+    CDialog::ModalHook previous = CDialog::SetModalHook([&opened](CDialog &d) {
+        opened.push_back(d.Controls().Template().id);
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(frame->RunCommand(ID_SETUP_SWEEP));
+    EXPECT_TRUE(frame->RunCommand(ID_SETUP_CHANNEL1));
+    EXPECT_TRUE(frame->RunCommand(ID_SETUP_CHANNEL2));
+    EXPECT_TRUE(frame->RunCommand(ID_APP_ABOUT));
+    CDialog::SetModalHook(previous);
+    EXPECT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened.back(), IDD_ABOUTBOX);
+
+    docManager().CloseDocument(Live());
+    CCmdUI none;
+    none.id = ID_SETUP_CHANNEL1;
+    frame->RouteCommand(ID_SETUP_CHANNEL1, &none);
+    EXPECT_FALSE(none.enabled);
+}
+
+TEST_F(AppTest, HelpIndexSaysWhenTheHelpFileIsMissing)
+{
+    ASSERT_FALSE(QFile::exists(CTraxisApp::HelpFilePath()));
+    ASSERT_TRUE(frame->RunCommand(ID_HELP_INDEX));
+    ASSERT_EQ(boxes->records.size(), 1u);
+    EXPECT_TRUE(boxes->records[0].text.contains(CTraxisApp::HelpFilePath()));
+}
+
+TEST(WindowOptions, CommandLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        std::string driver;
+        std::string switches;
+    };
+    const Case cases[] = {
+        {{}, true, "sim", ""},
+        {{"--driver", "adapter", "/3"}, true, "adapter", "/3 "},
+        {{"--driver=/opt/x.so", "/1", "/2"}, true, "/opt/x.so", "/1 /2 "},
+        {{"--driver"}, false, "", ""},
+        {{"--colour"}, false, "", ""},
+        {{"--run-for-ms", "soon"}, false, "", ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> storage{"traxis"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char *> argv;
+        for (std::string &s : storage)
+            argv.push_back(s.data());
+        WindowOptions options;
+        std::string error;
+        const bool ok = ParseWindowOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+        EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]);
+        if (ok) {
+            EXPECT_EQ(options.driver, c.driver);
+            EXPECT_EQ(options.portSwitches, c.switches);
+            EXPECT_EQ(ScanPortSwitches(options.portSwitches, 1), c.switches == "/3 " ? 2 : 1);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
