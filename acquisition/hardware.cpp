@@ -41,39 +41,40 @@ HardwareSelection &hardwareSelection()
     return selection;
 }
 
+namespace {
+
+struct TypeEntry {
+    int16_t code;
+    SampleToYRule rule;
+    int32_t codeCount;
+    bool doublesDualInterval; // the interval doubles when both channels run
+};
+
+const TypeEntry kKnownTypes[] = {
+    {1, SampleToYRuleA, 256, false},
+    {TRAXIS_TYPE_B, SampleToYRuleB, 4096, false},
+    {TRAXIS_TYPE_C, SampleToYRuleC, 4096, true},
+    {TRAXIS_TYPE_D, SampleToYRuleD, 65536, true},
+};
+
+} // namespace
+
 bool SelectHardwareType(int16_t hardwareType)
 {
     HardwareSelection &hw = hardwareSelection();
-    switch (hardwareType) {
-    case 1:
-        hw.sampleToY = SampleToYRuleA;
-        hw.typeSelector = 0;
-        hw.codeCount = 256;
-        hw.typeTag = 1;
-        return false;
-    case TRAXIS_TYPE_B:
-        hw.sampleToY = SampleToYRuleB;
-        hw.typeSelector = TRAXIS_TYPE_B;
-        hw.codeCount = 4096;
-        hw.typeTag = TRAXIS_TYPE_B;
-        return true;
-    case TRAXIS_TYPE_C:
-        hw.sampleToY = SampleToYRuleC;
-        hw.typeSelector = TRAXIS_TYPE_C;
-        hw.codeCount = 4096;
-        hw.typeTag = TRAXIS_TYPE_C;
-        hw.dualChannelFactor = 2;
-        return true;
-    case TRAXIS_TYPE_D:
-        hw.sampleToY = SampleToYRuleD;
-        hw.typeSelector = TRAXIS_TYPE_D;
-        hw.codeCount = 65536;
-        hw.typeTag = TRAXIS_TYPE_D;
-        hw.dualChannelFactor = 2;
-        return true;
-    default:
-        hw.sampleToY = SampleToYRuleA;
-        hw.typeSelector = 0;
-        return true;
+    for (const TypeEntry &type : kKnownTypes) {
+        if (type.code != hardwareType)
+            continue;
+        hw.sampleToY = type.rule;
+        hw.typeSelector = hardwareType == 1 ? 0 : hardwareType;
+        hw.codeCount = type.codeCount;
+        hw.typeTag = hardwareType;
+        if (type.doublesDualInterval)
+            hw.dualChannelFactor = 2;
+        return hardwareType != 1;
     }
+    // Unknown types (also -1, no port): 8-bit codes, and the lists come from the driver.
+    hw.sampleToY = SampleToYRuleA;
+    hw.typeSelector = 0;
+    return true;
 }
