@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -245,12 +246,41 @@ void TemplateControls::Notify(int id, ControlNotify code) const
 
 namespace {
 
-// Keeps a template's lookup table alive exactly as long as its host.
+// Keeps a template's lookup table alive exactly as long as its host, and lets the arrow keys
+// move the choice within a radio group (wrapping round, skipping disabled buttons).
 class ControlsHolder : public QObject {
 public:
     ControlsHolder(TemplateControls *controls, QObject *parent)
         : QObject(parent), controls_(controls) {}
     ~ControlsHolder() override { delete controls_; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int step = key == Qt::Key_Left || key == Qt::Key_Up       ? -1
+                         : key == Qt::Key_Right || key == Qt::Key_Down ? 1
+                                                                       : 0;
+        const int id = watched->property(kIdProperty).toInt();
+        const std::vector<int> group = controls_->RadioGroup(id);
+        const auto at = std::find(group.begin(), group.end(), id);
+        if (step == 0 || group.size() < 2 || at == group.end())
+            return false;
+        const int n = static_cast<int>(group.size());
+        int pos = static_cast<int>(at - group.begin());
+        for (int tries = 1; tries < n; ++tries) {
+            pos = (pos + step + n) % n;
+            auto *next = controls_->ControlAs<QAbstractButton>(group[pos]);
+            if (next && next->isEnabled() && next->isVisible()) {
+                next->setFocus(Qt::TabFocusReason);
+                next->click();
+                break;
+            }
+        }
+        return true;
+    }
 
 private:
     TemplateControls *controls_;
@@ -308,7 +338,10 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
     host->resize(size);
     ApplyDialogColors(host);
     // Created last, so deleted after every control of the host.
-    new ControlsHolder(tc, host);
+    auto *holder = new ControlsHolder(tc, host);
+    for (const std::vector<int> &g : tc->radioGroups_)
+        for (int id : g)
+            tc->Control(id)->installEventFilter(holder);
     return tc;
 }
 

@@ -152,6 +152,17 @@ TEST(DlgTemplateBuilder, RadioGroupsRunFromOneGroupFlagToTheNext)
     EXPECT_EQ(tc->CheckedRadioIndex(10), 2);
     EXPECT_EQ(tc->CheckedRadioIndex(20), 1); // the other group is untouched
 
+    // The arrow keys move the choice within the group, wrapping round.
+    host.show();
+    QTest::keyClick(tc->Control(12), Qt::Key_Down);
+    EXPECT_EQ(tc->CheckedRadioIndex(10), 0);
+    EXPECT_EQ(host.focusWidget(), tc->Control(10));
+    QTest::keyClick(tc->Control(10), Qt::Key_Left);
+    EXPECT_EQ(tc->CheckedRadioIndex(10), 2);
+    QTest::keyClick(tc->Control(20), Qt::Key_Right);
+    EXPECT_EQ(tc->CheckedRadioIndex(20), 1);
+    EXPECT_EQ(tc->CheckedRadioIndex(10), 2);
+
     tc->SetCheckedRadioIndex(10, 7); // outside the group: none checked
     EXPECT_EQ(tc->CheckedRadioIndex(10), -1);
     tc->SetCheckedRadioIndex(10, 0);
