@@ -3,7 +3,9 @@
 
 #include "platform/clipboard.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <sstream>
@@ -170,4 +172,20 @@ TEST_F(ScopeViewTest, PrintingCentresTheScaledPictureAndReleasesTheHold)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 1000);
+}
+
+TEST_F(ScopeViewTest, ClosingThePrintDialogsReleasesTheHold)
+{
+    for (const int id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}) {
+        sweepCycle().holdMask = 0;
+        uint16_t heldWhileOpen = 0;
+        QTimer::singleShot(0, [&] {
+            heldWhileOpen = sweepCycle().holdMask;
+            if (QWidget *dialog = QApplication::activeModalWidget())
+                dialog->close(); // cancels
+        });
+        ASSERT_TRUE(view->OnCmdMsg(id, nullptr));
+        EXPECT_EQ(heldWhileOpen, HOLD_PRINTING) << id;
+        EXPECT_EQ(sweepCycle().holdMask, 0) << id;
+    }
 }
