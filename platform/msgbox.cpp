@@ -1,5 +1,7 @@
 #include "platform/msgbox.h"
 
+#include "platform/dlgtemplate.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -71,6 +73,7 @@ int ShowMessageBox(const QString &text, unsigned flags, QWidget *parent)
                                                    : QApplication::activeWindow();
     QMessageBox box(IconOf(flags), record.title, text, ButtonsOf(flags), parent);
     box.setWindowModality(Qt::ApplicationModal);
+    ApplyDialogColors(&box);
     const int pressed = box.exec();
     return AnswerOf(static_cast<QMessageBox::StandardButton>(pressed), flags);
 }
