@@ -155,6 +155,8 @@ TEST_F(ScopeViewTest, PrintingCentresTheScaledPictureAndReleasesTheHold)
     page.setDotsPerMeterY(3937);
     page.fill(Qt::white);
     view->PrintOnDevice(page);
+    if (const QString dir = qEnvironmentVariable("TRAXIS_SNAPSHOT_DIR"); !dir.isEmpty())
+        page.save(dir + "/printed-page.png");
     EXPECT_EQ(sweepCycle().holdMask, 0);
     // 0.01 inch per unit, the 600 x 900 area centred: the graticule from (185, 160) to (685, 400).
     auto px = [&](int x, int y) { return page.pixel(x, y) | 0xff000000u; };
