@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,31 @@ unsigned reverseBits(unsigned i, int bits)
     return j;
 }
 
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+
+// Vectors travel by reference only: by value their passing would depend on the target.
+template <typename V> inline void loadLanes(V &v, const float *p)
+{
+    std::memcpy(&v, p, sizeof(V));
+}
+
+template <typename V> inline void storeLanes(float *p, const V &v)
+{
+    std::memcpy(p, &v, sizeof(V));
+}
+
+template <typename V>
+inline void butterfly(V &xr, V &xi, V &yr, V &yi, const V &wr, const V &wi)
+{
+    const V tr = yr * wr - yi * wi;
+    const V ti = yi * wr + yr * wi;
+    yr = xr - tr;
+    xr = xr + tr;
+    yi = xi - ti;
+    xi = xi + ti;
+}
+
 // One stage of butterflies over blocks of 2h points. The twiddles w[0..h-1] are those of the
 // recurrence; every butterfly of a stage touches its own pair of points, so running the blocks
 // in the outer position and the twiddles in the inner one changes no result. Lanes of a vector
@@ -54,49 +80,89 @@ inline void butterflyLanes(float *re, float *im, int n, int h, const float *wre,
                            const float *wim)
 {
     for (int b = 0; b < n; b += 2 * h) {
-        float *kr = re + b;
-        float *ki = im + b;
-        float *ur = re + b + h;
-        float *ui = im + b + h;
         for (int j = 0; j < h; j += Lanes) {
+            float *r = re + b + j;
+            float *q = im + b + j;
             V xr, xi, yr, yi, wr, wi;
-            std::memcpy(&xr, kr + j, sizeof(V));
-            std::memcpy(&xi, ki + j, sizeof(V));
-            std::memcpy(&yr, ur + j, sizeof(V));
-            std::memcpy(&yi, ui + j, sizeof(V));
-            std::memcpy(&wr, wre + j, sizeof(V));
-            std::memcpy(&wi, wim + j, sizeof(V));
-            const V tr = yr * wr - yi * wi;
-            const V ti = yi * wr + yr * wi;
-            const V nur = xr - tr;
-            const V nkr = xr + tr;
-            const V nui = xi - ti;
-            const V nki = xi + ti;
-            std::memcpy(ur + j, &nur, sizeof(V));
-            std::memcpy(kr + j, &nkr, sizeof(V));
-            std::memcpy(ui + j, &nui, sizeof(V));
-            std::memcpy(ki + j, &nki, sizeof(V));
+            loadLanes(xr, r), loadLanes(xi, q);
+            loadLanes(yr, r + h), loadLanes(yi, q + h);
+            loadLanes(wr, wre + j), loadLanes(wi, wim + j);
+            butterfly(xr, xi, yr, yi, wr, wi);
+            storeLanes(r, xr), storeLanes(q, xi);
+            storeLanes(r + h, yr), storeLanes(q + h, yi);
         }
     }
 }
 
-typedef float Float4 __attribute__((vector_size(16)));
-typedef float Float8 __attribute__((vector_size(32)));
-
-void butterflyStage(float *re, float *im, int n, int h, const float *wre, const float *wim)
+// Stages s and s + 1 in one pass over blocks of 4h points (h = 2^s): the butterflies of
+// stage s + 1 only read results of stage s from their own block, so each quarter block is
+// loaded once and both stages' float operations run on it unchanged.
+template <typename V, int Lanes>
+inline void butterflyPairLanes(float *re, float *im, int n, int h, const float *w1re,
+                               const float *w1im, const float *w2re, const float *w2im)
 {
-    butterflyLanes<Float4, 4>(re, im, n, h, wre, wim);
+    for (int b = 0; b < n; b += 4 * h) {
+        for (int j = 0; j < h; j += Lanes) {
+            float *r = re + b + j;
+            float *q = im + b + j;
+            V ar, ai, br, bi, cr, ci, dr, di, w1r, w1i, w2r, w2i, w3r, w3i;
+            loadLanes(ar, r), loadLanes(ai, q);
+            loadLanes(br, r + h), loadLanes(bi, q + h);
+            loadLanes(cr, r + 2 * h), loadLanes(ci, q + 2 * h);
+            loadLanes(dr, r + 3 * h), loadLanes(di, q + 3 * h);
+            loadLanes(w1r, w1re + j), loadLanes(w1i, w1im + j);
+            loadLanes(w2r, w2re + j), loadLanes(w2i, w2im + j);
+            loadLanes(w3r, w2re + h + j), loadLanes(w3i, w2im + h + j);
+            butterfly(ar, ai, br, bi, w1r, w1i);
+            butterfly(cr, ci, dr, di, w1r, w1i);
+            butterfly(ar, ai, cr, ci, w2r, w2i);
+            butterfly(br, bi, dr, di, w3r, w3i);
+            storeLanes(r, ar), storeLanes(q, ai);
+            storeLanes(r + h, br), storeLanes(q + h, bi);
+            storeLanes(r + 2 * h, cr), storeLanes(q + 2 * h, ci);
+            storeLanes(r + 3 * h, dr), storeLanes(q + 3 * h, di);
+        }
+    }
+}
+
+// Stages s = first .. exponent - 1, two at a time where two remain. `Stages` gives the
+// twiddles of stage s at offset 2^s - 1.
+template <typename Narrow, typename Wide, int WideLanes>
+inline void runStages(float *re, float *im, int n, int first, const float *wre, const float *wim)
+{
+    int s = first;
+    while ((1 << s) < n) {
+        const int h = 1 << s;
+        const float *w1re = wre + h - 1, *w1im = wim + h - 1;
+        if ((2 * h) < n) {
+            const float *w2re = wre + 2 * h - 1, *w2im = wim + 2 * h - 1;
+            if (h >= WideLanes) {
+                butterflyPairLanes<Wide, WideLanes>(re, im, n, h, w1re, w1im, w2re, w2im);
+            } else {
+                butterflyPairLanes<Narrow, 4>(re, im, n, h, w1re, w1im, w2re, w2im);
+            }
+            s += 2;
+        } else {
+            if (h >= WideLanes) {
+                butterflyLanes<Wide, WideLanes>(re, im, n, h, w1re, w1im);
+            } else {
+                butterflyLanes<Narrow, 4>(re, im, n, h, w1re, w1im);
+            }
+            s += 1;
+        }
+    }
+}
+
+void butterflyStages(float *re, float *im, int n, const float *wre, const float *wim)
+{
+    runStages<Float4, Float4, 4>(re, im, n, 2, wre, wim);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void butterflyStageWide(float *re, float *im, int n, int h,
-                                                        const float *wre, const float *wim)
+__attribute__((target("avx2"))) void butterflyStagesWide(float *re, float *im, int n,
+                                                         const float *wre, const float *wim)
 {
-    if (h >= 8) {
-        butterflyLanes<Float8, 8>(re, im, n, h, wre, wim);
-    } else {
-        butterflyLanes<Float4, 4>(re, im, n, h, wre, wim);
-    }
+    runStages<Float4, Float8, 8>(re, im, n, 2, wre, wim);
 }
 
 bool haveWideVectors()
@@ -108,14 +174,22 @@ bool haveWideVectors()
 
 // The first two stages have one and two twiddles: (1, 0) and (1, 0), (0, -1). They are run
 // together over groups of four points with the same multiplications as the general stage, so
-// signed zeros and non-finite values come out as they would there.
-void firstTwoStages(float *re, float *im, int n, const float *w1re, const float *w1im)
+// signed zeros and non-finite values come out as they would there. Point i of the output is
+// read from point order[i] of the input (the bit reversal), or from point i without an order;
+// input and output may be the same arrays only without an order.
+void firstTwoStages(const float *srcRe, const float *srcIm, const uint16_t *order, float *re,
+                    float *im, int n, const float *w1re, const float *w1im)
 {
     const float w0r = 1.0f;
     const float w0i = 0.0f;
     for (int b = 0; b < n; b += 4) {
-        float r[4] = {re[b], re[b + 1], re[b + 2], re[b + 3]};
-        float q[4] = {im[b], im[b + 1], im[b + 2], im[b + 3]};
+        float r[4];
+        float q[4];
+        for (int k = 0; k < 4; ++k) {
+            const int from = order ? order[b + k] : b + k;
+            r[k] = srcRe[from];
+            q[k] = srcIm[from];
+        }
         for (int k = 0; k < 4; k += 2) {
             const float tr = r[k + 1] * w0r - q[k + 1] * w0i;
             const float ti = q[k + 1] * w0r + r[k + 1] * w0i;
@@ -168,7 +242,9 @@ SpectrumCalculator::SpectrumCalculator()
             wr = nr;
         }
     }
-    swapPairs_.reserve(capacity);
+    bitReversed_.reserve(capacity);
+    scratchRe_.assign(capacity, 0.0f);
+    scratchIm_.assign(capacity, 0.0f);
 
     fftSize = capacity;
     fftExponent = maxExponent;
@@ -246,13 +322,9 @@ void SpectrumCalculator::computeWindowTable()
 
 void SpectrumCalculator::computeBitReversal()
 {
-    swapPairs_.clear();
+    bitReversed_.resize(static_cast<size_t>(fftSize));
     for (unsigned i = 0; i < static_cast<unsigned>(fftSize); ++i) {
-        const unsigned j = reverseBits(i, fftExponent);
-        if (i < j) {
-            swapPairs_.push_back(static_cast<uint16_t>(i));
-            swapPairs_.push_back(static_cast<uint16_t>(j));
-        }
+        bitReversed_[i] = static_cast<uint16_t>(reverseBits(i, fftExponent));
     }
 }
 
@@ -271,44 +343,33 @@ void SpectrumCalculator::transform(float *re, float *im, int16_t exponent) const
         return; // outside the sizes the twiddle table covers
     }
     const int n = 1 << exponent;
-    auto exchange = [re, im](unsigned i, unsigned j) {
-        const float r = re[i];
-        re[i] = re[j];
-        re[j] = r;
-        const float q = im[i];
-        im[i] = im[j];
-        im[j] = q;
-    };
+    const float *w1re = &stageTwiddleRe_[1];
+    const float *w1im = &stageTwiddleIm_[1];
     if (exponent == fftExponent) {
-        for (size_t p = 0; p < swapPairs_.size(); p += 2) {
-            exchange(swapPairs_[p], swapPairs_[p + 1]);
-        }
+        // The reversal is an exchange of pairs, so reading every point from its reversed
+        // index gives the same order; gathered into scratch it costs no scattered writes.
+        float *sr = scratchRe_.data();
+        float *si = scratchIm_.data();
+        firstTwoStages(re, im, bitReversed_.data(), sr, si, n, w1re, w1im);
+        std::memcpy(re, sr, static_cast<size_t>(n) * sizeof(float));
+        std::memcpy(im, si, static_cast<size_t>(n) * sizeof(float));
     } else {
         for (unsigned i = 0; i < static_cast<unsigned>(n); ++i) {
             const unsigned j = reverseBits(i, exponent);
             if (i < j) {
-                exchange(i, j);
+                std::swap(re[i], re[j]);
+                std::swap(im[i], im[j]);
             }
         }
+        firstTwoStages(re, im, nullptr, re, im, n, w1re, w1im);
     }
-    firstTwoStages(re, im, n, &stageTwiddleRe_[1], &stageTwiddleIm_[1]);
 #if defined(__x86_64__)
-    const bool wide = haveWideVectors();
-#else
-    const bool wide = false;
-#endif
-    for (int s = 2; (1 << s) < n; ++s) {
-        const int h = 1 << s;
-        const float *wre = &stageTwiddleRe_[h - 1];
-        const float *wim = &stageTwiddleIm_[h - 1];
-#if defined(__x86_64__)
-        if (wide) {
-            butterflyStageWide(re, im, n, h, wre, wim);
-            continue;
-        }
-#endif
-        butterflyStage(re, im, n, h, wre, wim);
+    if (haveWideVectors()) {
+        butterflyStagesWide(re, im, n, stageTwiddleRe_.data(), stageTwiddleIm_.data());
+        return;
     }
+#endif
+    butterflyStages(re, im, n, stageTwiddleRe_.data(), stageTwiddleIm_.data());
 }
 
 float *SpectrumCalculator::compute(const int16_t *samples)

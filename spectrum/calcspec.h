@@ -62,7 +62,10 @@ private:
 
     std::vector<float> stageTwiddleRe_; // per stage s: the 2^s twiddles of the recurrence
     std::vector<float> stageTwiddleIm_;
-    std::vector<uint16_t> swapPairs_;   // bit-reversal exchanges (i, j) with i < j for fftSize
+    std::vector<uint16_t> bitReversed_; // index i with its fftExponent low bits reversed
+    // The first two stages write the bit-reversed points here before they go back in place.
+    mutable std::vector<float> scratchRe_;
+    mutable std::vector<float> scratchIm_;
 };
 
 // The program's one calculator, alive from start-up to exit.
