@@ -185,9 +185,9 @@ void CMainFrame::RefreshPane(int pane)
     if (!label)
         return;
     label->setEnabled(true);
+    // setText schedules the label's repaint; the toolkit paints it right after the running
+    // tick, coalesced with the other panes.
     label->setText(paneTexts_[static_cast<size_t>(pane)]);
-    if (label->isVisible())
-        label->repaint();
     ++paneRefreshes_[static_cast<size_t>(pane)];
 }
 
