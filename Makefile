@@ -4,7 +4,7 @@ GENERATOR ?= Ninja
 CMAKE_FLAGS ?=
 DRIVER ?= sim
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run run-headless probe test bench clean
 
 all: build
 
@@ -20,6 +20,13 @@ build: configure
 	cmake --build $(BUILD)
 
 run: build
+	$(BUILD)/bin/traxis --driver $(DRIVER)
+
+# The same program without windows: three sweeps of measurements as CSV.
+run-headless: build
+	$(BUILD)/bin/traxis --headless --driver $(DRIVER) --sweeps 3 --measure
+
+probe: build
 	$(BUILD)/bin/traxis-probe --driver $(DRIVER) --sweeps 1 --length 500
 
 test: build
