@@ -52,17 +52,18 @@ private:
 
 int RunWindowProgram(int argc, char **argv)
 {
-    QApplication qtApp(argc, argv); // takes the toolkit's own options out of argv
-    QCoreApplication::setOrganizationName(QStringLiteral("TRAXIS"));
-    QCoreApplication::setApplicationName(QStringLiteral("traxis"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("TRAXIS"));
-
+    // Options and driver first, so that their errors need no display.
     WindowOptions options;
     std::string error;
     if (!ParseWindowOptions(argc, argv, options, error))
         return Fail(error, 2);
     if (!LoadDriver(options.driver, error))
         return Fail(error, 1);
+
+    QApplication qtApp(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("TRAXIS"));
+    QCoreApplication::setApplicationName(QStringLiteral("traxis"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("TRAXIS"));
 
     int status = 0;
     {

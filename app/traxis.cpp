@@ -352,6 +352,11 @@ bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::stri
                 return false;
         } else if (arg.rfind("--driver=", 0) == 0) {
             options.driver = arg.substr(9);
+        } else if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            // The toolkit's own options (-platform NAME, -geometry WxH, ...) are its business;
+            // a value after one goes with it.
+            if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '/')
+                ++i;
         } else if (!arg.empty() && arg[0] == '/') {
             options.portSwitches += arg;
             options.portSwitches += ' ';

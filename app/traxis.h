@@ -70,7 +70,8 @@ struct WindowOptions {
     long runForMs = -1;               // --run-for-ms N: quit after N ms
     std::string screenshotPath;       // --screenshot PATH: save the window after the first sweep
 };
-// False with a one-line error for an unknown option or a missing or bad value.
+// False with a one-line error for an unknown option or a missing or bad value. Options of
+// the toolkit (one dash) are passed over.
 bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::string &error);
 
 #endif

@@ -219,6 +219,7 @@ TEST(WindowOptions, CommandLine)
         {{}, true, "sim", ""},
         {{"--driver", "adapter", "/3"}, true, "adapter", "/3 "},
         {{"--driver=/opt/x.so", "/1", "/2"}, true, "/opt/x.so", "/1 /2 "},
+        {{"-platform", "offscreen", "/3", "-reverse"}, true, "sim", "/3 "},
         {{"--driver"}, false, "", ""},
         {{"--colour"}, false, "", ""},
         {{"--run-for-ms", "soon"}, false, "", ""},
