@@ -47,7 +47,7 @@ bool CView::OnPreparePrinting(CPrintInfo &info) { return DoPreparePrinting(info)
 bool CView::DoPreparePrinting(CPrintInfo &info)
 {
     if (!info.printer)
-        info.printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        info.printer = SharedPrinter(); // the printer Print Setup chose
     if (info.direct || info.preview)
         return true;
     QPrintDialog dialog(info.printer.get(), this);
