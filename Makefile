@@ -32,9 +32,13 @@ probe: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 
+# Builds and runs every benchmark; the program's own runs under a virtual X display.
+BENCHES = bench_driver bench_core bench_scopeview bench_spectrum bench_spectrum_view
 bench: build
 	@./tools/install-deps.sh xvfb xauth
 	cmake --build $(BUILD) --target benchmarks
+	for b in $(BENCHES); do QT_QPA_PLATFORM=offscreen $(BUILD)/bin/$$b || exit 1; done
+	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/bench_app
 
 clean:
 	rm -rf $(BUILD)
