@@ -34,6 +34,7 @@
 #include "resources/menus.h"
 #include "scope/traxivw.h"
 #include "scope/vcalcs.h"
+#include "tests/support/program_state.h"
 
 // Counts the update hints a document sends.
 class HintCounter : public DocView {
@@ -55,15 +56,7 @@ private:
 
 inline void ResetProgramState()
 {
-    settingsState().Reset();
-    sweepCycle().Reset();
-    documentState().Reset();
-    hardwareSelection().Reset();
-    readoutState().Reset();
-    viewFocus().Reset();
-    logFileState().Reset();
-    configFileState().Reset();
-    ResetLiveMeasurements();
+    ResetProgramValues();
 }
 
 class AppTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "platform/docview.h"
 #include "scope/traxivw.h"
 #include "scope/vcalcs.h"
+#include "tests/support/program_state.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -44,14 +45,7 @@ class ScopeViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settingsState().Reset();
-        sweepCycle().Reset();
-        documentState().Reset();
-        hardwareSelection().Reset();
-        readoutState().Reset();
-        viewFocus().Reset();
-        logFileState().Reset();
-        ResetLiveMeasurements();
+        ResetProgramValues();
         InstallUiFrame(&frame);
         doc = std::make_unique<CTraxisDoc>();
         ASSERT_TRUE(doc->OnNewDocument());

@@ -10,6 +10,7 @@
 #include "platform/docview.h"
 #include "scope/traxivw.h"
 #include "spectrum/calcspec.h"
+#include "tests/support/program_state.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -43,12 +44,7 @@ class SpectrumViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        settingsState().Reset();
-        sweepCycle().Reset();
-        documentState().Reset();
-        hardwareSelection().Reset();
-        readoutState().Reset();
-        viewFocus().Reset();
+        ResetProgramValues();
         spectrumViewState().Reset();
         InstallUiFrame(&frame);
         doc = std::make_unique<CTraxisDoc>();
