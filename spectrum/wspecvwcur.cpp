@@ -1,8 +1,6 @@
 // The spectrum window's cursors, keys, focus, the cursor table and Copy Text.
 #include "spectrum/wspecvw.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QString>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
+#include "platform/clipboard.h"
 #include "platform/docview.h"
 #include "platform/msgbox.h"
 #include "scope/traxivw.h"
@@ -247,12 +246,9 @@ void CWspecView::DrawCursorTable(CDC &dc)
 
 void CWspecView::OnCopyText()
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard) {
+    if (!SetClipboardText(SpectrumText(spectrumCalculator()))) {
         ShowMessageBox(QStringLiteral("Cannot open the Clipboard"), MB_OK, this);
-        return;
     }
-    clipboard->setText(QString::fromStdString(SpectrumText(spectrumCalculator())));
 }
 
 bool CWspecView::OnCmdMsg(int id, CCmdUI *ui)

@@ -7,14 +7,13 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
 #include "acquisition/vorlan.h"
+#include "platform/clipboard.h"
 #include "platform/docview.h"
 #include "scope/traxivw.h"
 #include "spectrum/calcspec.h"
 #include "tests/support/program_state.h"
 
-#include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -245,7 +244,7 @@ TEST_F(SpectrumViewTest, CopyTextPutsOneLinePerBinOnTheClipboard)
 {
     CompleteSweep();
     view->OnCmdMsg(ID_EDIT_COPY_TEXT, nullptr);
-    const QString text = QGuiApplication::clipboard()->text();
+    const QString text = QString::fromStdString(GetClipboardText());
     const QStringList lines = text.split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 128);
     EXPECT_TRUE(lines[0].startsWith("  0.000, "));
