@@ -68,7 +68,10 @@ void StreamService()
         s.writeIndex = static_cast<uint16_t>(s.writeIndex + StreamPoll());
         s.streamServiceActive = 0;
     } else {
-        s.acquisitionStatus = 1;
+        // A sweep that faulted on the way stays faulted: the next poll re-arms it rather
+        // than handing over pairs read from a batch that went wrong.
+        if (s.acquisitionStatus != -2)
+            s.acquisitionStatus = 1;
         OutControl(4);
     }
 }

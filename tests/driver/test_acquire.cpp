@@ -120,6 +120,31 @@ TEST_F(AcquireTest, StreamFaultsRearmOnTheNextPoll)
     }
 }
 
+TEST_F(AcquireTest, FaultOnTheLastBatchIsNotReportedComplete)
+{
+    ManualTimer();
+    SET_SWEEP(10);
+    SET_COUNT(20);
+    emu.SetBatchSize(16);
+    TRIGCAPDLY(3);
+    Tick();
+    ASSERT_EQ(S().writeIndex, 16);
+    // The reply breaks off after its low byte (16): the batch is still read, and the count
+    // reaches the sweep length with a faulted batch in it.
+    emu.StallReplyAfter(2);
+    Tick();
+    EXPECT_EQ(S().acquisitionStatus, -2);
+    EXPECT_GE(S().writeIndex, 20);
+    Tick(); // the sweep looks full; the fault must stand
+    EXPECT_EQ(S().acquisitionStatus, -2);
+    EXPECT_EQ(emu.Control(), 4);
+    emu.StallReplyAfter(-1);
+    emu.ClearFrames();
+    EXPECT_EQ(CHK_TRACE(), 0); // re-armed, not complete
+    EXPECT_EQ(emu.Frames(), (Frames{{0x27, 0x02, 3, 0}}));
+    EXPECT_EQ(S().writeIndex, 0);
+}
+
 TEST_F(AcquireTest, ReadSamplesEdges)
 {
     std::vector<int16_t> ch1(4, 99), ch2(4, 99);
