@@ -57,6 +57,7 @@ TEST_F(LifecycleTest, MissingPortTouchesNothing)
     EXPECT_EQ(S().portData, 0);
     emu.ResetCounts();
     STARTDVR(0);
+    SET_COUNT(500); // a stream that could end by itself would make the poll below racy
     SET_SWEEP(3);
     SET_TRIG(1, 0, 0);
     TRIGCAPDLY(0);
