@@ -101,9 +101,23 @@ bool NumberAt(std::string_view line, size_t column, double &value, bool integer)
     return r.ec == std::errc() && std::isfinite(value);
 }
 
-size_t ChannelColumn(int c, size_t first)
+// The 1-based column where channel `c`'s field (a blank and the value, after a comma) starts.
+// The writer puts it in column first + 14 x c; a value wider than its 12 characters (a
+// frequency of 100 kHz and more, for one) pushes the later fields right, and then the field
+// is found after the (c + 1)-th comma instead.
+size_t ChannelColumn(std::string_view line, int c, size_t first)
 {
-    return first + 14 * static_cast<size_t>(c);
+    const size_t column = first + 14 * static_cast<size_t>(c);
+    if (column >= 2 && column <= line.size() && line[column - 2] == ',')
+        return column;
+    size_t pos = 0;
+    for (int commas = 0; commas <= c; ++commas) {
+        pos = line.find(',', pos);
+        if (pos == std::string_view::npos)
+            return column;
+        ++pos;
+    }
+    return pos + 1;
 }
 
 struct Parsed {
@@ -176,10 +190,10 @@ bool Parse(std::string_view text, const CTraxisDoc &doc, Parsed &p, std::string 
     const int32_t codeCount = hardwareSelection().codeCount;
     double offset[2] = {}, scale[2] = {};
     for (int c = 0; c < p.channels; ++c) {
-        const size_t col = ChannelColumn(c, 7);
         const ChannelSettings &ch = doc.channelSettings[c];
         line = 5;
-        if (!NumberAt(header[4], col, v, true) || v < 0 || v >= std::min<int>(ch.rangeCount, kMaxRanges) ||
+        if (!NumberAt(header[4], ChannelColumn(header[4], c, 7), v, true) || v < 0 ||
+            v >= std::min<int>(ch.rangeCount, kMaxRanges) ||
             ch.rangeFullScaleMv[static_cast<int>(v)] == 0) {
             why = "no range index inside the range table for channel " + std::to_string(c + 1);
             return false;
@@ -187,7 +201,7 @@ bool Parse(std::string_view text, const CTraxisDoc &doc, Parsed &p, std::string 
         p.rangeIndex[c] = static_cast<int16_t>(v);
         for (int k = 0; k < 8; ++k) {
             line = 6 + k;
-            if (!NumberAt(header[5 + k], col, v, false)) {
+            if (!NumberAt(header[5 + k], ChannelColumn(header[5 + k], c, 7), v, false)) {
                 why = "no measured value for channel " + std::to_string(c + 1);
                 return false;
             }
@@ -197,7 +211,7 @@ bool Parse(std::string_view text, const CTraxisDoc &doc, Parsed &p, std::string 
         for (int k = 0; k < 5; ++k) {
             line = 14 + k;
             const bool integer = k == 0 || k == 3 || k == 4;
-            if (!NumberAt(header[13 + k], col, f[k], integer)) {
+            if (!NumberAt(header[13 + k], ChannelColumn(header[13 + k], c, 7), f[k], integer)) {
                 why = "no value for channel " + std::to_string(c + 1);
                 return false;
             }
@@ -234,7 +248,7 @@ bool Parse(std::string_view text, const CTraxisDoc &doc, Parsed &p, std::string 
         line = lines.Number();
         for (int c = 0; c < p.channels; ++c) {
             double x = 0;
-            if (!NumberAt(row, ChannelColumn(c, 15), x, false)) {
+            if (!NumberAt(row, ChannelColumn(row, c, 15), x, false)) {
                 why = "no voltage for channel " + std::to_string(c + 1);
                 return false;
             }

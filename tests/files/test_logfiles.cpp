@@ -133,6 +133,31 @@ TEST_F(LogTest, AWrittenRecordReadsBackIntoADocumentThatIsNotLive)
     EXPECT_EQ(logFileState().logBaseName, Path("log00000.001"));
 }
 
+TEST_F(LogTest, ValuesWiderThanTheirColumnsStillReadBack)
+{
+    // 250 kHz on channel 1 and an offset that takes its voltages past 12 characters push
+    // channel 2's fields to the right of their columns.
+    liveMeasurements()[0].frequencyHz = 250000.0f;
+    live->channelSettings[0].offsetVolts = 200000.0f;
+    std::string error;
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    const std::string text = Slurp(logFileState().logBaseName);
+    ASSERT_THAT(text, HasSubstr(" Frq., 250000.000000, 12345.677734\r\n"));
+
+    CTraxisDoc back;
+    ASSERT_EQ(ReadLogFile(back, logFileState().logBaseName, &error), 1) << error;
+    EXPECT_FLOAT_EQ(back.measurements[0].frequencyHz, 250000.0f);
+    EXPECT_FLOAT_EQ(back.measurements[1].frequencyHz, 12345.678f);
+    EXPECT_FLOAT_EQ(back.channelSettings[0].offsetVolts, 200000.0f);
+    EXPECT_EQ(back.channelSettings[1].vertPos, -7);
+    EXPECT_EQ(back.channelSettings[1].storedProbeFactor, 10);
+    EXPECT_EQ(back.sampleBuffers[1], std::vector<int16_t>(live->sampleBuffers[1].begin(),
+                                                          live->sampleBuffers[1].begin() + 500));
+    // Channel 1 comes back within the rounding of six decimals of a large voltage.
+    for (size_t i = 0; i < 500; ++i)
+        ASSERT_NEAR(back.sampleBuffers[0][i], live->sampleBuffers[0][i], 1) << i;
+}
+
 TEST_F(LogTest, ALogDeclaringOneChannelFillsOnlyChannelOne)
 {
     std::string text;
