@@ -59,10 +59,10 @@ void WriteLogRecord()
         uiFrame().ReportError(error);
 }
 
-// Time stamp set by the caller; measures both channels and writes the log record.
+// After the caller has shown "Calc" and stamped the time: measures both channels and writes
+// the log record.
 void CompleteSweep(CTraxisDoc &doc)
 {
-    Status(STATUS_CALC);
     if (sweepCallOuts().measure) {
         sweepCallOuts().measure(liveMeasurements()[0], doc);
         sweepCallOuts().measure(liveMeasurements()[1], doc);
@@ -178,6 +178,7 @@ void OnSweepTick()
         sc.sweepComplete = 1;
         StampTime(*live);
         ReadSamples(*live);
+        Status(STATUS_CALC);
         CompleteSweep(*live);
     } else if (live->samplesRead[0] < SweepTarget(*live)) {
         ReadSamples(*live);

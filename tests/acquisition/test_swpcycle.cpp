@@ -114,6 +114,7 @@ TEST_F(CycleTest, StreamingCollectsTickByTickAndCompletesWhenFull)
     Tick(); // finds the sweep full
     EXPECT_EQ(measured, 2);
     EXPECT_THAT(view.hints, ElementsAre(HINT_SWEEP_COMPLETE));
+    EXPECT_THAT(frame.statuses, ElementsAre(STATUS_CALC, STATUS_HOLD));
 }
 
 TEST_F(CycleTest, FreeRunningHoldLastsHoldTimeOver60Ticks)
