@@ -129,10 +129,28 @@ void EmulatedAdapter::ResetCounts()
     counts_ = Counts{};
 }
 
+void EmulatedAdapter::StartTrace()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracing_ = true;
+    trace_.clear();
+}
+
+std::string EmulatedAdapter::Trace() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return trace_;
+}
+
 uint8_t EmulatedAdapter::Read(PortRegister reg)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     ++counts_.reads[static_cast<int>(reg)];
+    if (tracing_) {
+        if (!trace_.empty())
+            trace_ += ' ';
+        trace_ += "dsc"[static_cast<int>(reg)];
+    }
     switch (reg) {
     case PortRegister::Data:
         return data_;
@@ -148,6 +166,12 @@ void EmulatedAdapter::Write(PortRegister reg, uint8_t value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     ++counts_.writes[static_cast<int>(reg)];
+    if (tracing_) {
+        if (!trace_.empty())
+            trace_ += ' ';
+        trace_ += "DSC"[static_cast<int>(reg)];
+        trace_ += '=' + std::to_string(value);
+    }
     if (reg == PortRegister::Data)
         data_ = value;
     else if (reg == PortRegister::Control)

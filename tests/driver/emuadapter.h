@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "driver/portio.h"
@@ -50,6 +51,10 @@ public:
     uint8_t Control() const;
     Counts AccessCounts() const;
     void ResetCounts();
+    // Every register access from now on, in order: "s", "d", "c" for reads of status, data
+    // and control, "D=v" and "C=v" for writes, separated by blanks.
+    void StartTrace();
+    std::string Trace() const;
 
     uint8_t Read(traxisdrv::PortRegister reg);
     void Write(traxisdrv::PortRegister reg, uint8_t value);
@@ -78,6 +83,8 @@ private:
     int pulses_ = 0;
     int syncRequests_ = 0;
     Counts counts_;
+    bool tracing_ = false;
+    std::string trace_;
     std::vector<Frame> frames_;
 
     // Frame reception.

@@ -1,5 +1,9 @@
 // The link layer against the emulated adapter: nibble decoding, synchronisation, the cost
 // of a sample pair and the staging ring.
+#include <functional>
+#include <initializer_list>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "drvfixture.h"
@@ -85,6 +89,122 @@ TEST_F(LinkTest, StreamPairCostsNineteenAccesses)
         EXPECT_EQ(S().writeIndex - before, batch[i]);
     }
     EXPECT_EQ(cost[1] - cost[0], 40u * 19u);
+}
+
+// The register accesses of each protocol step written out as the emulated adapter records
+// them. The driver is not calibrated here, so every busy delay is empty.
+std::string Join(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    for (const std::string &p : parts) {
+        if (p.empty())
+            continue;
+        if (!out.empty())
+            out += ' ';
+        out += p;
+    }
+    return out;
+}
+
+std::string Repeat(const std::string &tokens, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out = Join({out, tokens});
+    return out;
+}
+
+std::string C(int v) { return "C=" + std::to_string(v); }
+
+// Reset, eight sync pulses, the sync request answered at the first poll, the bits (each
+// handshake answered at once), the end control and the ready answer.
+std::string CommandFrame(std::initializer_list<uint8_t> bytes, int streamEnable)
+{
+    std::string t = Join({"C=4 D=1", Repeat("C=5 C=4", 8), "C=5 C=7 s"});
+    int e = 5;
+    for (uint8_t b : bytes) {
+        int w = static_cast<uint8_t>(~b);
+        for (int bit = 0; bit < 8; ++bit, w >>= 1) {
+            e = (e & 0xFE) | (w & 1);
+            t = Join({t, C(e), "s", C(e | 2), "s"});
+        }
+    }
+    return Join({t, C((e & 0xFC) | streamEnable), "s"});
+}
+
+// Four nibbles, each presented at the first poll and acknowledged 5, 7, 5, 7.
+const std::string kReply = "C=7 d D=1 s s C=5 s s C=7 s s C=5 s s C=7";
+
+std::string BlockRead(int pairs)
+{
+    const std::string pair = "s D=0 s C=15 s D=1 s s C=7 s s D=0 s C=15 s s D=1 s s C=7 s";
+    std::string start = pairs > 0 ? Join({"s C=15 s C=7 s C=15 s C=7 s", Repeat(pair, pairs)}) : "";
+    return Join({"D=1 D=1 s C=7", start, "s C=5 C=4"});
+}
+
+// A stream read while the stream is enabled (control 7, strobe 15).
+std::string StreamRead(int pairs)
+{
+    const std::string pair = "s D=0 s C=15 s D=1 s s C=7 s D=0 s C=15 s D=1 s s C=7 s";
+    return Join({"D=1 s C=7 s", Repeat(pair, pairs), "C=5"});
+}
+
+TEST_F(LinkTest, RegisterAccessesFollowTheProtocolStepByStep)
+{
+    struct Case {
+        const char *name;
+        std::function<void(EmulatedAdapter &)> setup;
+        std::function<void()> action;
+        std::string expected;
+    } cases[] = {
+        {"setting frame", [](EmulatedAdapter &) {}, [] { SET_TRIG(1, 50, 1); },
+         CommandFrame({0x23, 0x01, 0xBD}, 0)},
+        {"streaming arm", [](EmulatedAdapter &) { SET_SWEEP(8); }, [] { TRIGCAPDLY(0x102); },
+         CommandFrame({0x27, 0x02, 0x02, 0x01}, 1)},
+        {"empty block read", [](EmulatedAdapter &) {}, [] { traxisdrv::ReadBlock(0); },
+         BlockRead(0)},
+        {"block read from the status poll",
+         [](EmulatedAdapter &) {
+             SET_SWEEP(19);
+             SET_COUNT(2); // the adapter answers 3; two are read
+             TRIGCAPDLY(0);
+         },
+         [] { CHK_TRACE(); },
+         Join({"s s", CommandFrame({0x25, 0x00}, 1), Repeat("d", 4 * traxisdrv::SETTLE_READS),
+               kReply, BlockRead(2)})},
+        {"stream batch on the timer",
+         [](EmulatedAdapter &e) {
+             SET_SWEEP(8);
+             SET_COUNT(100);
+             TRIGCAPDLY(0);
+             e.AnnounceNextBatch(2);
+         },
+         [] { TIMERCLK(0, 0, 0, 0, 0); }, Join({"s s", kReply, StreamRead(2)})},
+        {"empty stream batch",
+         [](EmulatedAdapter &e) {
+             SET_SWEEP(8);
+             SET_COUNT(100);
+             TRIGCAPDLY(0);
+             e.AnnounceNextBatch(0);
+         },
+         [] { TIMERCLK(0, 0, 0, 0, 0); }, Join({"s s", kReply, "C=5"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        traxisdrv::ResetDriver();
+        EmulatedAdapter adapter;
+        traxisdrv::PortAccess access;
+        access.baseAddress = [](int16_t) -> uint16_t { return kBase; };
+        access.open = [&adapter](int16_t, uint16_t, std::string &) { return adapter.Connect(); };
+        traxisdrv::InstallPortAccess(access);
+        DVRCONFIG(0);
+        ManualTimer();
+        c.setup(adapter);
+        adapter.StartTrace();
+        c.action();
+        EXPECT_EQ(adapter.Trace(), c.expected);
+        traxisdrv::ResetDriver();
+    }
 }
 
 TEST_F(LinkTest, StagingRingWrapsAtRingWrapNotAtBufferEnd)
