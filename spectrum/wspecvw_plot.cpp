@@ -1,6 +1,7 @@
 #include "spectrum/wspecvw_plot.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -31,9 +32,12 @@ std::string printed(const char *format, double value)
     return text;
 }
 
+// Levels stay finite: settings read from a file (a huge calibration gain, say) can make the
+// power overflow to infinity, and the level scale steps towards the level 10 dB at a time.
 float decibels(float milliwatts)
 {
-    return static_cast<float>(10.0 * std::log10(std::max(1e-14, static_cast<double>(milliwatts))));
+    const double mw = std::min(static_cast<double>(milliwatts), static_cast<double>(FLT_MAX));
+    return static_cast<float>(10.0 * std::log10(std::max(1e-14, mw)));
 }
 
 // A pixel offset from a level, kept to 0..limit; NaN counts as the top.
@@ -128,7 +132,7 @@ void SpectrumPlot::LayoutPlot(int32_t samplePeriodNs, int16_t readoutChannel,
         binToPoint.assign(logFrequency ? static_cast<size_t>(binsShown) : 0, 0);
         pointX.assign(logFrequency ? static_cast<size_t>(w) : 0, 0);
     } catch (const std::bad_alloc &) {
-        EndProgramNow(254);
+        EndProgramNow(-2);
     }
 
     for (auto &set : cursors) {

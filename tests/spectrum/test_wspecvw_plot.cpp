@@ -172,6 +172,27 @@ TEST_F(PlotFixture, DecibelScaleFollowsTheSignalAndLiftsTheFloorOnlyOnItsFifthRi
     EXPECT_FALSE(mapFlat(-75.0f, -23.0f));
 }
 
+TEST_F(PlotFixture, PowersThatOverflowStillGiveAFiniteScale)
+{
+    // A calibration gain read from a file can be large enough for the powers to overflow.
+    for (const int16_t db : {1, 0}) {
+        layout(8, 0);
+        plot.dbScale = db;
+        std::fill(calc.binPower, calc.binPower + calc.binCount, INFINITY);
+        calc.binPower[3] = NAN;
+        calc.signalPower = INFINITY;
+        plot.MapLevels(calc, 0);
+        if (db) {
+            EXPECT_TRUE(std::isfinite(plot.levelTop));
+            EXPECT_TRUE(std::isfinite(plot.levelBottom));
+        }
+        for (int i = 0; i < plot.pointCount; ++i) {
+            ASSERT_GE(plot.traceY[0][i], 0) << i;
+            ASSERT_LE(plot.traceY[0][i], plot.plotHeight) << i;
+        }
+    }
+}
+
 TEST_F(PlotFixture, FixedRangesAndMilliwattsSetTheScale)
 {
     layout(8, 0);
