@@ -1,6 +1,9 @@
 // The rubber-band exports drawing into a small pixel grid through the window table.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@ struct Grid {
     int penX = 0, penY = 0;
     int openDCs = 0;
     bool captured = false;
+    std::vector<std::string> ops; // every operation called, in order
     TraxisWindow *previousHolder = reinterpret_cast<TraxisWindow *>(0x1234);
     Grid *outer = nullptr;
 
@@ -29,27 +33,39 @@ struct Grid {
         window.getDC = [](TraxisWindow *w) -> void * {
             Grid *g = static_cast<Grid *>(w->window);
             ++g->openDCs;
+            g->Log("getDC");
             return g;
         };
-        window.releaseDC = [](TraxisWindow *w, void *) { --static_cast<Grid *>(w->window)->openDCs; };
+        window.releaseDC = [](TraxisWindow *w, void *) {
+            Grid *g = static_cast<Grid *>(w->window);
+            --g->openDCs;
+            g->Log("releaseDC");
+        };
         window.setROP2 = [](void *dc, int16_t mode) {
             Grid *g = static_cast<Grid *>(dc);
             int16_t old = g->rop;
             g->rop = mode;
+            g->Log("rop", {mode});
             return old;
         };
         window.moveTo = [](void *dc, int16_t x, int16_t y) {
             Grid *g = static_cast<Grid *>(dc);
             g->penX = x;
             g->penY = y;
+            g->Log("moveTo", {x, y});
         };
-        window.lineTo = [](void *dc, int16_t x, int16_t y) { static_cast<Grid *>(dc)->Line(x, y); };
+        window.lineTo = [](void *dc, int16_t x, int16_t y) {
+            static_cast<Grid *>(dc)->Log("lineTo", {x, y});
+            static_cast<Grid *>(dc)->Line(x, y);
+        };
         window.patBltInvert = [](void *dc, int16_t x, int16_t y, int16_t w, int16_t h) {
+            static_cast<Grid *>(dc)->Log("invert", {x, y, w, h});
             static_cast<Grid *>(dc)->Invert(x, y, w, h);
         };
         window.setCapture = [](TraxisWindow *w) {
             Grid *g = static_cast<Grid *>(w->window);
             g->captured = true;
+            g->Log("setCapture");
             return g->previousHolder;
         };
         window.releaseCapture = [] { current->captured = false; };
@@ -58,6 +74,13 @@ struct Grid {
     }
     ~Grid() { current = outer; }
 
+    void Log(const char *op, std::initializer_list<int> args = {})
+    {
+        std::string entry = op;
+        for (int a : args)
+            entry += ' ' + std::to_string(a);
+        ops.push_back(entry);
+    }
     void Flip(int x, int y)
     {
         if (x >= 0 && y >= 0 && x < kSize && y < kSize)
@@ -161,6 +184,42 @@ TEST(Selection, StartingAgainRemovesOrExtendsTheOldSelection)
     // Extension (high byte 1): the anchor stays, the corner moves to the point.
     STARTSELECTION(&g.window, 18, 20, &r, 0x0101);
     EXPECT_EQ(g.pixels, Reference(TraxisSelRect{6, 7, 18, 20}, 1));
+}
+
+TEST(Selection, OperationsComeInTheDocumentedOrder)
+{
+    using Ops = std::vector<std::string>;
+    const std::string pen = "rop " + std::to_string(TRAXIS_R2_NOTXORPEN);
+    const std::string back = "rop " + std::to_string(TRAXIS_R2_COPYPEN);
+    struct Case {
+        const char *name;
+        std::function<void(Grid &, TraxisSelRect &)> call;
+        Ops ops;
+    } cases[] = {
+        {"outline update: old frame, then the new one from the anchor",
+         [](Grid &g, TraxisSelRect &r) { UPDATESELECTION(&g.window, 9, 12, &r, 1); },
+         {"getDC", pen, "moveTo 2 3", "lineTo 6 3", "lineTo 6 8", "lineTo 2 8", "lineTo 2 3",
+          "lineTo 9 3", "lineTo 9 12", "lineTo 2 12", "lineTo 2 3", back, "releaseDC"}},
+        {"area update: the strip below the old corner, then the one right of it",
+         [](Grid &g, TraxisSelRect &r) { UPDATESELECTION(&g.window, 9, 12, &r, 2); },
+         {"getDC", "invert 2 8 4 4", "invert 6 3 3 9", "releaseDC"}},
+        {"clear of an area", [](Grid &g, TraxisSelRect &r) { CLEARSELECTION(&g.window, &r, 2); },
+         {"getDC", "invert 2 3 4 5", "releaseDC"}},
+        {"extending start: remove, draw to the new corner, capture",
+         [](Grid &g, TraxisSelRect &r) { STARTSELECTION(&g.window, 1, 1, &r, 0x0102); },
+         {"getDC", "invert 2 3 4 5", "releaseDC", "getDC", "invert 2 3 -1 -2", "releaseDC",
+          "setCapture"}},
+        {"other mode: a drawing context but nothing drawn",
+         [](Grid &g, TraxisSelRect &r) { UPDATESELECTION(&g.window, 9, 12, &r, 0); },
+         {"getDC", "releaseDC"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid g;
+        TraxisSelRect r{2, 3, 6, 8};
+        c.call(g, r);
+        EXPECT_EQ(g.ops, c.ops);
+    }
 }
 
 TEST(Selection, OtherModesDrawNothingButStillTrack)
