@@ -96,7 +96,8 @@ void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const Mea
 
     const float voltsPerCode =
         static_cast<float>(in.fullScaleMv * 0.002 / in.codeCount * in.probeFactor);
-    const float secondsPerSample = static_cast<float>(in.samplePeriodNs) * 1e-9f;
+    // The interval is scaled in double and then rounded once, as the log writer does it.
+    const float secondsPerSample = static_cast<float>(in.samplePeriodNs * 1e-9);
     record.frequencyHz = freqPerSample != 0.0f ? freqPerSample / secondsPerSample : 0.0f;
     record.periodSeconds = secondsPerSample * periodSamples;
     record.rmsVolts = in.offsetVolts + voltsPerCode * m.rms;

@@ -48,6 +48,18 @@ TEST(Measure, TwoCrossingsGiveAPeriodButNoFrequency)
     EXPECT_EQ(r.frequencyHz, 0.0f);
 }
 
+TEST(Measure, TheSampleIntervalIsTheFloatNearestItsSeconds)
+{
+    // A square wave of exactly 100 samples per period at 1 ms per sample: the results carry
+    // the rounding of 0.001 s to float and nothing more.
+    std::vector<int16_t> s(500);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>((i / 50) % 2 ? 20 : -20);
+    const MeasurementRecord r = MeasureOf(s, StandardInput(500));
+    EXPECT_EQ(r.periodSeconds, 0.001f * 100.0f);
+    EXPECT_EQ(r.frequencyHz, 0.01f / 0.001f);
+}
+
 TEST(Measure, ASineOfTenCrossingsUsesFourWholeCyclesForPeriodDcAndRms)
 {
     std::vector<int16_t> s(500);
