@@ -161,8 +161,25 @@ TEST_F(LinkTest, RegisterAccessesFollowTheProtocolStepByStep)
          CommandFrame({0x23, 0x01, 0xBD}, 0)},
         {"streaming arm", [](EmulatedAdapter &) { SET_SWEEP(8); }, [] { TRIGCAPDLY(0x102); },
          CommandFrame({0x27, 0x02, 0x02, 0x01}, 1)},
+        {"unanswered synchronisation", [](EmulatedAdapter &e) { e.SetSynchronises(false); },
+         [] { SET_TRIG(1, 50, 1); },
+         Join({"C=4 D=1",
+               Repeat(Join({Repeat("C=5 C=4", 8), "C=5 C=7",
+                            Repeat("s", traxisdrv::HANDSHAKE_POLLS)}),
+                      5),
+               "C=4"})},
         {"empty block read", [](EmulatedAdapter &) {}, [] { traxisdrv::ReadBlock(0); },
          BlockRead(0)},
+        {"block reply breaking off after its low byte",
+         [](EmulatedAdapter &e) {
+             SET_SWEEP(19);
+             SET_COUNT(2);
+             TRIGCAPDLY(0);
+             e.StallReplyAfter(2);
+         },
+         [] { CHK_TRACE(); },
+         Join({"s s", CommandFrame({0x25, 0x00}, 1), Repeat("d", 4 * traxisdrv::SETTLE_READS),
+               "C=7 d D=1 s s C=5 s s C=7", Repeat("s", traxisdrv::REPLY_POLLS), BlockRead(2)})},
         {"block read from the status poll",
          [](EmulatedAdapter &) {
              SET_SWEEP(19);
