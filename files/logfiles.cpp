@@ -101,7 +101,9 @@ void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
     const double perCode = 0.002 / hardwareSelection().codeCount;
     for (int c = 0; c < 2; ++c) {
         const float calGain = ch[c].calGain == 0.0f ? 1.0f : ch[c].calGain;
-        gain[c] = static_cast<float>(ch[c].FullScaleMv() * double(calGain) * perCode);
+        // Full scale times gain is a float product; the volts per code then come in double.
+        const float fullScale = static_cast<float>(ch[c].FullScaleMv()) * calGain;
+        gain[c] = static_cast<float>(static_cast<double>(fullScale) * perCode);
         offset[c] = ch[c].offsetVolts + ch[c].calOffsetVolts;
         probe[c] = static_cast<float>(ch[c].ProbeFactor());
     }

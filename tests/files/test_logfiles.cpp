@@ -78,6 +78,16 @@ TEST_F(LogTest, ARecordHas18HeaderLinesAndOneLinePerSampleInFixedColumns)
         ASSERT_EQ(lines[i].size(), i < 18 ? 33u : 41u) << "line " << i + 1;
 }
 
+TEST_F(LogTest, CalibrationGainScalesTheFullScaleInFloatBeforeTheCodeStep)
+{
+    // 30000 mV x 1.21 is rounded to float first; -128 codes then print as -36.299999 V, not
+    // as the -36.300003 V that a product taken wholly in double gives.
+    live->channelSettings[0].calGain = 1.21f;
+    std::string text;
+    FormatLogRecord(text, *live, liveMeasurements());
+    EXPECT_EQ(SplitCrLf(text)[18], "     0.000000,   -36.299999,     0.000000");
+}
+
 TEST_F(LogTest, FastNumberFormattingGivesPrintfsBytes)
 {
     std::mt19937 random(7);
