@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +25,8 @@ std::string SystemReason()
 
 } // namespace
 
-bool ReadWholeFile(const std::string &name, std::string &text, std::string &error)
+bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
+                   size_t maxBytes)
 {
     std::FILE *file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
@@ -35,19 +37,27 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
     // Read straight into the string, sized from the file where it can tell its size.
     if (std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
-        if (size > 0)
+        if (size > 0 && static_cast<unsigned long>(size) <= maxBytes)
             text.reserve(static_cast<size_t>(size));
         std::rewind(file);
     }
     size_t got = 0;
     do {
         const size_t have = text.size();
-        text.resize(std::max<size_t>(text.capacity(), have + 65536));
+        // One byte beyond the limit tells a file that is too long from one that just fits.
+        const size_t cap = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+        const size_t room = std::min<size_t>(std::max<size_t>(text.capacity(), have + 65536), cap);
+        text.resize(room);
         got = std::fread(text.data() + have, 1, text.size() - have, file);
         text.resize(have + got);
-    } while (got > 0);
+    } while (got > 0 && text.size() <= maxBytes);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (text.size() > maxBytes) {
+        text.clear();
+        error = name + ": is longer than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
     if (failed) {
         error = name + ": cannot read: " + SystemReason();
         return false;

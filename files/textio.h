@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
-// Reads the whole file; false with a one-line error naming it.
-bool ReadWholeFile(const std::string &name, std::string &text, std::string &error);
+// Reads the whole file; false with a one-line error naming it. A file longer than
+// `maxBytes` (a device, a pipe or a file picked by mistake) is refused rather than read.
+bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
+                   size_t maxBytes = 64u << 20);
 // Creates or truncates the file and writes `text`; false with a one-line error naming it.
 // A file that could not be written completely is removed, so no partial file remains.
 bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error);

@@ -223,6 +223,23 @@ TEST_F(LogTest, AMalformedLogIsRejectedNamingTheLineAndFillsNothing)
     }
 }
 
+TEST_F(LogTest, AFileLongerThanTheReadLimitIsRefused)
+{
+    Put(Path("ten"), "0123456789");
+    const struct {
+        std::string name;
+        size_t limit;
+        bool read;
+    } cases[] = {{Path("ten"), 10, true}, {Path("ten"), 9, false}, {"/dev/zero", 4096, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.limit));
+        std::string text, error;
+        EXPECT_EQ(ReadWholeFile(c.name, text, error, c.limit), c.read);
+        EXPECT_EQ(text, c.read ? "0123456789" : "");
+        EXPECT_EQ(error.empty(), c.read) << error;
+    }
+}
+
 TEST_F(LogTest, LogNamesFollowTheSeries)
 {
     const struct {
