@@ -51,22 +51,36 @@ int16_t MeasureLoopsPerTick(uint16_t periodMs)
 }
 
 // Counts the loop passes of one whole timer period, after four periods of waiting. Bounded
-// in time; the count saturates instead of wrapping on a fast port.
+// in time; the count saturates instead of wrapping on a fast port. The timer thread catches
+// up on events it was late for, so two events can come almost together: a counting period
+// that was over in less than half its length (or never seen at all) does not stand for a
+// whole period, and the clock measures one instead.
 void Calibrate()
 {
+    using Clock = std::chrono::steady_clock;
     DriverState &s = State();
-    auto deadline = std::chrono::steady_clock::now() + kCalibrationLimit;
+    auto deadline = Clock::now() + kCalibrationLimit;
+    Clock::time_point countStart;
+    bool counting = false;
     unsigned passes = 0;
     for (;;) {
         int16_t countdown = s.calibrationCountdown.load();
-        if (countdown == 0)
-            return;
+        if (countdown == 0) {
+            auto minimum = std::chrono::microseconds(500) * s.timerPeriod;
+            if (counting && Clock::now() - countStart >= minimum)
+                return;
+            break;
+        }
         if (countdown == -1) {
+            if (!counting) {
+                counting = true;
+                countStart = Clock::now();
+            }
             if (s.loopsPerTick < kMaxLoopsPerTick)
                 ++s.loopsPerTick;
             InControl();
         }
-        if ((++passes & 0x3FF) == 0 && std::chrono::steady_clock::now() > deadline)
+        if ((++passes & 0x3FF) == 0 && Clock::now() > deadline)
             break;
     }
     s.loopsPerTick = MeasureLoopsPerTick(s.timerPeriod);

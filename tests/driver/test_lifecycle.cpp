@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -94,10 +95,10 @@ TEST_F(LifecycleTest, StartCalibratesOnceAndEndStopsTheTimer)
     EXPECT_TRUE(TicksAdvance());
     {
         std::lock_guard<std::mutex> lock(traxisdrv::InterruptLock());
-        S().loopsPerTick = 7;
+        S().loopsPerTick = -3; // a value no calibration gives
     }
     STARTDVR(1); // only re-selects the port
-    EXPECT_EQ(S().loopsPerTick, 7);
+    EXPECT_EQ(S().loopsPerTick, -3);
     ENDDVR();
     EXPECT_EQ(S().timerStarted, 0);
     uint16_t stopped = CHKSTATUS();
@@ -105,7 +106,7 @@ TEST_F(LifecycleTest, StartCalibratesOnceAndEndStopsTheTimer)
     EXPECT_EQ(CHKSTATUS(), stopped);
     ENDDVR(); // without a timer: nothing
     STARTDVR(1); // calibrates again
-    EXPECT_NE(S().loopsPerTick, 7);
+    EXPECT_GT(S().loopsPerTick, 0);
     EXPECT_TRUE(TicksAdvance());
     ENDDVR();
 }
@@ -120,6 +121,46 @@ TEST_F(LifecycleTest, CalibrationEndsWhenTheTimerNeverRuns)
     EXPECT_EQ(S().calibrationCountdown.load(), 0);
     ENDDVR();
     EXPECT_EQ(S().timerStarted, 0);
+}
+
+// A port on which the timer events come in a burst, as from a timer thread catching up after
+// a stall: four with the idle write of the start, the last with the first counted read.
+class BurstPort final : public traxisdrv::PortBackend {
+public:
+    uint8_t Read(traxisdrv::PortRegister reg) override
+    {
+        if (reg == traxisdrv::PortRegister::Control)
+            Event();
+        return 0xFF;
+    }
+    void Write(traxisdrv::PortRegister reg, uint8_t value) override
+    {
+        if (reg == traxisdrv::PortRegister::Control && value == 4)
+            for (int i = 0; i < 4; ++i)
+                Event();
+    }
+
+private:
+    static void Event()
+    {
+        if (traxisdrv::State().calibrationCountdown.load() != 0)
+            traxisdrv::TimerEvent();
+    }
+};
+
+TEST_F(LifecycleTest, CalibrationIsNotFooledByEventsInABurst)
+{
+    traxisdrv::PortAccess access;
+    access.baseAddress = [](int16_t) -> uint16_t { return kBase; };
+    access.open = [](int16_t, uint16_t, std::string &) { return std::make_unique<BurstPort>(); };
+    traxisdrv::InstallPortAccess(access);
+    traxisdrv::AllowTimerStart(false);
+    STARTDVR(0);
+    traxisdrv::AllowTimerStart(true);
+    EXPECT_EQ(S().calibrationCountdown.load(), 0);
+    // One pass fell between the last two events; a whole period holds many more.
+    EXPECT_GT(S().loopsPerTick, 1);
+    ENDDVR();
 }
 
 TEST_F(LifecycleTest, TickExports)
