@@ -168,6 +168,11 @@ bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &e
     for (int c = 0; c < 2; ++c) {
         const double *ch = parsed.values + 11 + 10 * c;
         const std::string which = " of channel " + std::to_string(c + 1);
+        // The index picks the driver's channel and the channel's bit of the enable mask.
+        if (ch[0] != 0 && ch[0] != 1) {
+            error = "channelIndex " + std::to_string(long(ch[0])) + which + " is neither 0 nor 1";
+            return false;
+        }
         if (ch[5] < 0 || ch[5] >= kProbeFactorCount) {
             error = "probeIndex " + std::to_string(long(ch[5])) + which + " is outside 0..5";
             return false;

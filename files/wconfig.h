@@ -28,7 +28,8 @@ struct ConfigValues {
     double values[kConfigValueCount] = {};
 };
 // Parses all 31 numbers (any white space between them) and checks each against its field's
-// type; false with a one-line error naming the line of the first bad value.
+// type, and the indices (rate, range, probe, channel) against what they select; false with a
+// one-line error naming the first bad value.
 bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &error);
 // Applies parsed values to `doc` in file order (setters or direct stores).
 void ApplyConfiguration(const ConfigValues &values, CTraxisDoc &doc);

@@ -100,6 +100,8 @@ TEST_F(ConfigTest, AMalformedFileIsRejectedAndChangesNothing)
         {lineReplaced(1, "25"), "rateIndex"},
         {lineReplaced(29, "9"), "rangeIndex"},
         {lineReplaced(17, "6"), "probeIndex"},
+        {lineReplaced(22, "7"), "channelIndex"},
+        {lineReplaced(12, "-1"), "channelIndex"},
         {lineReplaced(14, "nan"), "line 14"},
         {"", "values"},
     };
