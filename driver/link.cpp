@@ -16,13 +16,18 @@ bool PollStatus(int polls, uint8_t mask, uint8_t want)
     return false;
 }
 
-// Staging position for the next pair: the ring keeps positions below RING_WRAP even when
-// more pairs than that were counted in since the last hand-over.
-uint16_t FirstPosition() { return static_cast<uint16_t>(State().writeIndex % RING_WRAP); }
+// The stream is staged in a ring that wraps at RING_WRAP. A block read holds one whole
+// captured sweep, so it uses every position of the buffer: wrapping it at RING_WRAP would put
+// the last pair of a full-length sweep over its first one.
+constexpr uint16_t kBlockWrap = kStagingPairs;
 
-void Advance(uint16_t &pos)
+// Staging position for the next pair: positions stay below `wrap` even when more pairs than
+// that were counted in since the last hand-over.
+uint16_t FirstPosition(uint16_t wrap) { return static_cast<uint16_t>(State().writeIndex % wrap); }
+
+void Advance(uint16_t &pos, uint16_t wrap)
 {
-    if (++pos >= RING_WRAP)
+    if (++pos >= wrap)
         pos = 0;
 }
 
@@ -138,7 +143,7 @@ uint16_t ReadBlock(uint16_t count)
     StagingBuffer &staging = Staging();
     OutData(1);
     OutData(1);
-    uint16_t pos = FirstPosition();
+    uint16_t pos = FirstPosition(kBlockWrap);
     InStatus();
     OutControl(7);
     if (count > 0) {
@@ -175,7 +180,7 @@ uint16_t ReadBlock(uint16_t count)
             hi = InStatus();
             OutControl(7);
             staging.channel[1][pos] = SampleByte(lo, hi);
-            Advance(pos);
+            Advance(pos, kBlockWrap);
             InStatus();
         }
     }
@@ -195,7 +200,7 @@ uint16_t ReadStream(uint16_t count)
     uint8_t strobe = static_cast<uint8_t>(c + 8);
     OutData(1);
     InStatus();
-    uint16_t pos = FirstPosition();
+    uint16_t pos = FirstPosition(RING_WRAP);
     OutControl(c);
     InStatus();
     for (uint16_t k = 0; k < count; ++k) {
@@ -213,7 +218,7 @@ uint16_t ReadStream(uint16_t count)
             if (ch == 0)
                 InStatus();
         }
-        Advance(pos);
+        Advance(pos, RING_WRAP);
         InStatus();
     }
     PortDelay(2);

@@ -224,7 +224,7 @@ TEST_F(LinkTest, RegisterAccessesFollowTheProtocolStepByStep)
     }
 }
 
-TEST_F(LinkTest, StagingRingWrapsAtRingWrapNotAtBufferEnd)
+TEST_F(LinkTest, FullLengthBlockSweepFillsTheWholeBufferInOrder)
 {
     emu.SetSource([](uint32_t k) {
         return EmulatedAdapter::Pair{static_cast<uint8_t>(k), static_cast<uint8_t>(k >> 8)};
@@ -235,13 +235,12 @@ TEST_F(LinkTest, StagingRingWrapsAtRingWrapNotAtBufferEnd)
     TRIGCAPDLY(0);
     ASSERT_EQ(CHK_TRACE(), 2);
     EXPECT_EQ(S().writeIndex, 16384);
-    // Pair 16382 fills the last used position; pair 16383 wraps onto position 0.
-    EXPECT_EQ(Staged(0, 16382), uint8_t(16382 & 0xFF));
-    EXPECT_EQ(Staged(1, 16382), uint8_t(16382 >> 8));
-    EXPECT_EQ(Staged(0, 0), uint8_t(16383 & 0xFF));
-    EXPECT_EQ(Staged(1, 0), uint8_t(16383 >> 8));
-    EXPECT_EQ(Staged(0, 1), 1);
-    EXPECT_EQ(Staged(0, 16383), 0xAA);
+    // Every pair keeps its own position: the first is not overwritten by the last, and the
+    // last position holds the last pair rather than something left from before.
+    for (int k : {0, 1, 16382, 16383}) {
+        EXPECT_EQ(Staged(0, k), uint8_t(k & 0xFF)) << k;
+        EXPECT_EQ(Staged(1, k), uint8_t(k >> 8)) << k;
+    }
 }
 
 } // namespace
