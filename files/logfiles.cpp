@@ -139,7 +139,7 @@ bool WriteLogFile(std::string &error)
     for (ChannelSettings &ch : live->channelSettings)
         if (ch.calGain == 0.0f)
             ch.calGain = 1.0f;
-    const bool written = WriteWholeFile(st.logBaseName, text, error);
+    const bool written = WriteWholeFile(st.logBaseName, text, error, false);
     st.logRestart = 1;
     return written;
 }

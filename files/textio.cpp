@@ -6,7 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,20 +70,51 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
     return true;
 }
 
-bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error)
+bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
+                    bool flush)
 {
-    std::FILE *file = std::fopen(name.c_str(), "wb");
-    if (file == nullptr) {
+    // Write a temporary file beside the real one and rename it into place, so that a write
+    // that fails half-way (a full disk, say) leaves the old file as it was. A name that is a
+    // link is followed, so the link itself stays.
+    std::string target = name;
+    if (char *resolved = ::realpath(name.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            error = name + ": cannot write: not a regular file";
+            return false;
+        }
+        mode = existing.st_mode & 07777;
+    }
+
+    std::string temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
         error = name + ": cannot create: " + SystemReason();
         return false;
     }
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    ok = (std::fflush(file) == 0) && ok;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, mode) == 0 && (!flush || ::fsync(fd) == 0);
     const std::string reason = ok ? std::string() : SystemReason();
-    ok = (std::fclose(file) == 0) && ok;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         error = name + ": cannot write: " + (reason.empty() ? SystemReason() : reason);
-        std::remove(name.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
     return true;

@@ -10,9 +10,12 @@
 // `maxBytes` (a device, a pipe or a file picked by mistake) is refused rather than read.
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
                    size_t maxBytes = 64u << 20);
-// Creates or truncates the file and writes `text`; false with a one-line error naming it.
-// A file that could not be written completely is removed, so no partial file remains.
-bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error);
+// Creates or replaces the file with `text`; false with a one-line error naming it. The new
+// contents appear at once and whole: when writing fails, the file keeps what it held before
+// (or does not appear at all), so no partial file remains. `flush` also waits until the data
+// is on the disk (worth it for settings; the sweep log skips it to keep the sweep tick short).
+bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
+                    bool flush = true);
 
 // Appends `value` as printf's "%<width>.6f" would.
 void AppendFixed6(std::string &out, double value, int width);

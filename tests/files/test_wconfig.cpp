@@ -1,6 +1,8 @@
 // Configuration files: the default file byte for byte, round trips, what the setters make
 // of odd values, and files that are rejected without changing anything.
 #include <gmock/gmock.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "files_fixture.h"
@@ -22,6 +24,43 @@ TEST_F(ConfigTest, SaveWithoutANameWritesVorlanCfgInTheCurrentDirectory)
     EXPECT_TRUE(SaveConfiguration(&error)) << error;
     std::filesystem::current_path(previous);
     EXPECT_EQ(Slurp(Path("vorlan.cfg")), FormatConfiguration(*live));
+}
+
+TEST_F(ConfigTest, ASaveThatCannotCompleteKeepsTheOldFile)
+{
+    const std::string name = Path("kept.cfg");
+    { std::ofstream(name) << "old settings\r\n"; }
+
+    // A file size limit below the file's length makes the write fail half-way, as a full
+    // disk would.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = previous;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    std::string error;
+    const bool saved = SaveConfiguration(name, &error);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_THAT(error, testing::HasSubstr("kept.cfg"));
+    EXPECT_EQ(Slurp(name), "old settings\r\n");
+    // Nothing but the old file is left in the folder.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(ConfigTest, SavingOverALinkReplacesTheFileItNames)
+{
+    const std::string real = Path("real.cfg");
+    { std::ofstream(real) << "old\r\n"; }
+    std::filesystem::create_symlink(real, Path("link.cfg"));
+    std::string error;
+    ASSERT_TRUE(SaveConfiguration(Path("link.cfg"), &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link.cfg")));
+    EXPECT_EQ(Slurp(real), FormatConfiguration(*live));
 }
 
 TEST_F(ConfigTest, ARoundTripKeepsEveryField)
