@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -74,6 +75,9 @@ struct CDC::Glyphs {
         int advance = 0;
         int left = 0; // mask origin relative to the pen position on the baseline
         int top = 0;
+        // Size of the mask: every set pixel lies inside it.
+        int width = 0;
+        int height = 0;
         // Set pixels relative to the mask origin.
         std::vector<std::pair<int16_t, int16_t>> points;
         bool rendered = false;
@@ -127,6 +131,8 @@ struct CDC::Glyphs {
             return g;
         g.left = x0 - pad;
         g.top = y0 - pad - metrics.tmAscent;
+        g.width = x1 - x0 + 1;
+        g.height = y1 - y0 + 1;
         for (int y = y0; y <= y1; ++y) {
             const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
             for (int x = x0; x <= x1; ++x)
@@ -288,6 +294,22 @@ bool CDC::LineTo(int x, int y)
     return true;
 }
 
+void CDC::markDirty(int x0, int y0, int x1, int y1)
+{
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, deviceWidth_);
+    y1 = std::min(y1, deviceHeight_);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    if (dirty_.left >= dirty_.right || dirty_.top >= dirty_.bottom) {
+        dirty_ = {x0, y0, x1, y1};
+        return;
+    }
+    dirty_ = {std::min(dirty_.left, x0), std::min(dirty_.top, y0), std::max(dirty_.right, x1),
+              std::max(dirty_.bottom, y1)};
+}
+
 inline void CDC::plot(int x, int y, QRgb colour, int rop)
 {
     if (x < 0 || y < 0 || x >= deviceWidth_ || y >= deviceHeight_)
@@ -314,6 +336,8 @@ void CDC::rasterLine(CPoint a, CPoint b)
         styleCounter_ += steps;
         return;
     }
+    if (steps > 0 && rop2_ != R2_NOP)
+        markDirty(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
     const QRgb penColour = toRgb(pen_.colour), gapColour = toRgb(bkColour_);
     for (int i = 0; i < steps; ++i) {
         const bool inDash = period == 1 || (styleCounter_ % period) < on;
@@ -381,6 +405,7 @@ void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32
     const int n = x1 - x0;
     if (n <= 0)
         return;
+    markDirty(x0, y0, x1, y1);
     for (int y = y0; y < y1; ++y) {
         QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x0;
         switch (rop) {
@@ -494,6 +519,8 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     for (unsigned char c : text) {
         const auto &glyph = g.glyph(c);
         const int ox = penX + glyph.left, oy = baseline + glyph.top;
+        if (!glyph.points.empty())
+            markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
         for (const auto &[dx, dy] : glyph.points) {
             const int x = ox + dx, y = oy + dy;
             if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_)

@@ -167,6 +167,12 @@ public:
     // scroll area, so a client-area context shifts by the scroll position to land on it.
     void SetDeviceOffset(int dx, int dy) { deviceOffset_ = {dx, dy}; }
 
+    // On a surface: the device rectangle (right and bottom exclusive, inside the surface) that
+    // holds every pixel drawn since the context was made or ResetDirtyRect; empty when nothing
+    // was drawn. A view repaints only this part of its window. Always empty through a painter.
+    CRect GetDirtyRect() const { return dirty_; }
+    void ResetDirtyRect() { dirty_ = {}; }
+
 private:
     struct Glyphs;
     CPoint toDevice(int x, int y) const;
@@ -176,6 +182,8 @@ private:
     void rasterLine(CPoint a, CPoint b);
     void painterLine(CPoint a, CPoint b);
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
+    // Adds the device pixels x0..x1-1, y0..y1-1 (clipped to the surface) to the dirty rectangle.
+    void markDirty(int x0, int y0, int x1, int y1);
 
     QImage *image_ = nullptr;
     unsigned char *bits_ = nullptr; // the image's pixels, rows `stride_` bytes apart
@@ -205,6 +213,7 @@ private:
     CSize windowExt_{1, 1};
     CSize viewportExt_{1, 1};
     CPoint deviceOffset_;
+    CRect dirty_;
 };
 
 // The stock fonts' families and sizes, for code that lays out text outside a CDC.

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -197,8 +198,10 @@ void CView::repaintNow(bool erase)
 {
     repaintPending_ = false;
     eraseOnRepaint_ = false;
-    if (erase)
+    if (erase) {
         surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
+        update();
+    }
     CClientDC dc(this);
     OnPrepareDC(dc, nullptr);
     OnDraw(dc);
@@ -221,10 +224,18 @@ void CView::paintEvent(QPaintEvent *event)
 {
     if (repaintPending_)
         repaintNow(eraseOnRepaint_);
+    // Only the exposed parts: the surface where it lies under them, the background beside it.
     QPainter painter(this);
-    const QColor bg(GetRValue(background_), GetGValue(background_), GetBValue(background_));
-    painter.fillRect(event->rect(), bg);
-    painter.drawImage(QPoint(-scrollPos_.x, -scrollPos_.y), surface_);
+    const QRect shown(-scrollPos_.x, -scrollPos_.y, surface_.width(), surface_.height());
+    const QRegion &exposed = event->region();
+    for (const QRect &r : exposed.intersected(shown))
+        painter.drawImage(r.topLeft(), surface_, r.translated(scrollPos_.x, scrollPos_.y));
+    const QRegion beside = exposed.subtracted(shown);
+    if (!beside.isEmpty()) {
+        const QColor bg(GetRValue(background_), GetGValue(background_), GetBValue(background_));
+        for (const QRect &r : beside)
+            painter.fillRect(r, bg);
+    }
 }
 
 void CView::mousePressEvent(QMouseEvent *event)
@@ -299,7 +310,13 @@ CClientDC::CClientDC(CView *view) : CDC(&view->surface_), view_(view)
     SetDeviceOffset(view->scrollPos_.x, view->scrollPos_.y);
 }
 
-CClientDC::~CClientDC() { view_->update(); }
+// Shows anew only what was drawn through this context.
+CClientDC::~CClientDC()
+{
+    const CRect r = GetDirtyRect();
+    if (r.left < r.right && r.top < r.bottom)
+        view_->update(QRect(r.left - view_->scrollPos_.x, r.top - view_->scrollPos_.y, r.Width(), r.Height()));
+}
 
 // ---- CScrollView ---------------------------------------------------------------------------
 

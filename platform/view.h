@@ -152,7 +152,8 @@ private:
 };
 
 // A drawing context on a view's retained surface in the view's client coordinates (the scroll
-// position is taken into account). The view is shown anew when the context goes away.
+// position is taken into account). When the context goes away the part of the view it drew
+// into is shown anew.
 class CClientDC : public CDC {
 public:
     explicit CClientDC(CView *view);

@@ -1,0 +1,176 @@
+// What a drawing context reports as drawn, and the part of a view's window repainted for it.
+#include "platform/dc.h"
+#include "platform/view.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Bounding box of the pixels that differ between two images of one size; empty when none.
+CRect changedBounds(const QImage &before, const QImage &after)
+{
+    CRect r{after.width(), after.height(), 0, 0};
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (before.pixel(x, y) != after.pixel(x, y))
+                r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+    return r.left < r.right ? r : CRect{};
+}
+
+bool contains(const CRect &outer, const CRect &inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+struct DrawCase {
+    std::string name;
+    std::function<void(CDC &)> draw;
+    bool changes; // whether any pixel changes
+};
+
+} // namespace
+
+// Every pixel a drawing operation changes lies inside the reported rectangle, which stays
+// inside the surface and is empty when nothing could be drawn.
+TEST(DcDirtyRect, CoversEveryChangedPixel)
+{
+    const std::vector<DrawCase> cases = {
+        {"line", [](CDC &dc) { dc.MoveTo(5, 7); dc.LineTo(40, 21); }, true},
+        {"dotted line", [](CDC &dc) { dc.SelectPen({PS_DOT, 0, 0}); dc.MoveTo(3, 50); dc.LineTo(70, 50); }, true},
+        {"line leaving the surface", [](CDC &dc) { dc.MoveTo(70, 10); dc.LineTo(200, 90); }, true},
+        {"line beside the surface", [](CDC &dc) { dc.MoveTo(-50, 10); dc.LineTo(-5, 40); }, false},
+        {"no-op pen", [](CDC &dc) { dc.SetROP2(R2_NOP); dc.MoveTo(5, 5); dc.LineTo(60, 5); }, false},
+        {"zero-length line", [](CDC &dc) { dc.MoveTo(5, 5); dc.LineTo(5, 5); }, false},
+        {"block", [](CDC &dc) { dc.SelectBrush(RGB(0, 0, 255)); dc.PatBlt(10, 12, 8, 6, PATCOPY); }, true},
+        {"block over the edge", [](CDC &dc) { dc.FillSolidRect({60, 40, 120, 90}, RGB(9, 9, 9)); }, true},
+        {"text", [](CDC &dc) { dc.TextOut(4, 30, "Wgjy|"); }, true},
+        {"transparent text near the edge", [](CDC &dc) { dc.SetBkMode(TRANSPARENT); dc.TextOut(66, 52, "Ag"); }, true},
+        {"mapped line", [](CDC &dc) { dc.SetViewportOrg(-20, 10); dc.MoveTo(30, 0); dc.LineTo(50, 30); }, true},
+    };
+    for (const DrawCase &c : cases) {
+        QImage img(80, 60, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const QImage before = img.copy();
+        CDC dc(&img);
+        c.draw(dc);
+        const CRect dirty = dc.GetDirtyRect();
+        const CRect changed = changedBounds(before, img);
+        EXPECT_EQ(changed.Width() > 0, c.changes) << c.name;
+        EXPECT_TRUE(contains(dirty, changed)) << c.name;
+        if (dirty.Width() > 0) {
+            EXPECT_TRUE(contains({0, 0, 80, 60}, dirty)) << c.name;
+        }
+        if (!c.changes) {
+            EXPECT_EQ(dirty, CRect{}) << c.name;
+        }
+        dc.ResetDirtyRect();
+        EXPECT_EQ(dc.GetDirtyRect(), CRect{}) << c.name;
+    }
+}
+
+TEST(DcDirtyRect, GrowsOverSeveralOperations)
+{
+    QImage img(80, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    CDC dc(&img);
+    dc.MoveTo(10, 10);
+    dc.LineTo(20, 10);
+    dc.MoveTo(50, 40);
+    dc.LineTo(50, 45);
+    EXPECT_EQ(dc.GetDirtyRect(), (CRect{10, 10, 51, 46}));
+}
+
+namespace {
+
+// A scroll view that records the regions the toolkit asks it to paint.
+class RecordingView : public CScrollView {
+public:
+    RecordingView()
+    {
+        SetScrollSizes(MM_TEXT, {300, 200});
+        resize(300, 200);
+    }
+    void OnDraw(CDC &dc) override
+    {
+        dc.MoveTo(10, 10);
+        dc.LineTo(290, 10);
+        dc.LineTo(290, 190);
+    }
+    void DrawLine(CPoint from, CPoint to, COLORREF colour)
+    {
+        CClientDC dc(this);
+        OnPrepareDC(dc, nullptr);
+        dc.SelectPen({PS_SOLID, 0, colour});
+        dc.MoveTo(from.x, from.y);
+        dc.LineTo(to.x, to.y);
+    }
+    QRegion painted;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        painted += event->region();
+        CScrollView::paintEvent(event);
+    }
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Drawing through a client context repaints the part drawn, not the whole window, and the
+// window then shows the surface exactly.
+TEST(ViewRepaint, ClientDrawingRepaintsOnlyWhatWasDrawn)
+{
+    struct Case {
+        CPoint scroll, from, to;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0}, {50, 100}, {60, 104}},
+        {{40, 30}, {60, 80}, {75, 80}}, // scrolled: the window area moves with the position
+    };
+    for (const Case &c : cases) {
+        RecordingView view;
+        view.resize(c.scroll == CPoint{} ? 300 : 150, c.scroll == CPoint{} ? 200 : 120);
+        view.show();
+        settle();
+        view.ScrollToPosition(c.scroll);
+        settle();
+        view.painted = QRegion();
+        view.DrawLine(c.from, c.to, RGB(255, 0, 0));
+        settle();
+        const QRect line = QRect(QPoint(c.from.x, c.from.y), QPoint(c.to.x, c.to.y)).translated(-c.scroll.x, -c.scroll.y);
+        EXPECT_FALSE(view.painted.isEmpty());
+        EXPECT_TRUE(view.painted.boundingRect().contains(line.adjusted(0, 0, -1, 0)));
+        EXPECT_TRUE(line.contains(view.painted.boundingRect()));
+        // Away from the scroll bars the window is the surface moved by the scroll position.
+        const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(0, 0, 100, 80);
+        EXPECT_EQ(shot, view.Surface().copy(c.scroll.x, c.scroll.y, 100, 80));
+    }
+}
+
+// An invalidation with erase changes the whole surface, so the whole window repaints.
+TEST(ViewRepaint, ErasingInvalidationRepaintsTheWholeWindow)
+{
+    RecordingView view;
+    view.show();
+    settle();
+    view.painted = QRegion();
+    view.Invalidate(true);
+    settle();
+    EXPECT_TRUE(view.painted.contains(QRect(0, 0, 300, 200)));
+}
