@@ -339,6 +339,27 @@ void CDC::rasterLine(CPoint a, CPoint b)
     if (steps > 0 && rop2_ != R2_NOP)
         markDirty(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
     const QRgb penColour = toRgb(pen_.colour), gapColour = toRgb(bkColour_);
+    // The common case of traces and frames: a solid copying pen wholly on the surface, drawn
+    // straight into the pixels with the same steps as below.
+    auto inside = [this](CPoint p) { return p.x >= 0 && p.y >= 0 && p.x < deviceWidth_ && p.y < deviceHeight_; };
+    if (period == 1 && rop2_ == R2_COPYPEN && inside(a) && inside(b)) {
+        const QRgb c = 0xff000000u | penColour;
+        QRgb *px = reinterpret_cast<QRgb *>(bits_ + a.y * stride_) + a.x;
+        const long rowStep = sy * static_cast<long>(stride_ / static_cast<long>(sizeof(QRgb)));
+        const long major = dx > dy ? sx : rowStep, minor = dx > dy ? rowStep : sx;
+        const int big = std::max(dx, dy), small = std::min(dx, dy);
+        for (int i = 0; i < steps; ++i) {
+            *px = c;
+            px += major;
+            err -= small;
+            if (err < 0) {
+                err += big;
+                px += minor;
+            }
+        }
+        styleCounter_ += steps;
+        return;
+    }
     for (int i = 0; i < steps; ++i) {
         const bool inDash = period == 1 || (styleCounter_ % period) < on;
         if (inDash)

@@ -174,3 +174,32 @@ TEST(ViewRepaint, ErasingInvalidationRepaintsTheWholeWindow)
     settle();
     EXPECT_TRUE(view.painted.contains(QRect(0, 0, 300, 200)));
 }
+
+// A solid copying pen wholly on the surface is drawn on a quicker path; it must set exactly
+// the pixels the general path (here an inverting pen) touches, in every direction.
+TEST(DcLines, DirectPathTouchesThePixelsOfTheGeneralPath)
+{
+    const CPoint centre{40, 30};
+    const std::vector<CPoint> ends = {{75, 30}, {75, 41}, {75, 58}, {52, 58}, {40, 58}, {29, 58}, {3, 58},
+                                      {3, 44}, {3, 30}, {3, 2},   {28, 2},  {40, 2},  {61, 2},  {75, 2},
+                                      {75, 19}, {41, 31}, {70, 0}, {79, 59}};
+    for (const CPoint &end : ends) {
+        QImage solid(80, 60, QImage::Format_RGB32), inverted(80, 60, QImage::Format_RGB32);
+        solid.fill(Qt::white);
+        inverted.fill(Qt::white);
+        {
+            CDC dc(&solid);
+            dc.SelectPen({PS_SOLID, 0, RGB(0, 0, 0)});
+            dc.MoveTo(centre.x, centre.y);
+            dc.LineTo(end.x, end.y);
+        }
+        {
+            CDC dc(&inverted);
+            dc.SelectPen({PS_SOLID, 0, RGB(255, 255, 255)});
+            dc.SetROP2(R2_XORPEN);
+            dc.MoveTo(centre.x, centre.y);
+            dc.LineTo(end.x, end.y);
+        }
+        EXPECT_EQ(solid, inverted) << end.x << "," << end.y;
+    }
+}
