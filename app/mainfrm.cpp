@@ -185,16 +185,31 @@ void CMainFrame::RefreshPane(int pane)
     if (!label)
         return;
     label->setEnabled(true);
-    // setText schedules the label's repaint; the toolkit paints it right after the running
-    // tick, coalesced with the other panes.
-    label->setText(paneTexts_[static_cast<size_t>(pane)]);
     ++paneRefreshes_[static_cast<size_t>(pane)];
+    // The labels take their new texts once the running tick is over, just before the toolkit
+    // paints: a pane that changes and changes back within one tick costs no relayout of the
+    // status bar and no repaint.
+    if (panesPosted_)
+        return;
+    panesPosted_ = true;
+    QMetaObject::invokeMethod(this, [this] { ShowPendingPanes(); }, Qt::QueuedConnection);
+}
+
+void CMainFrame::ShowPendingPanes()
+{
+    panesPosted_ = false;
+    for (size_t pane = 1; pane < panes_.size(); ++pane)
+        if (panes_[pane] && panes_[pane]->text() != paneTexts_[pane])
+            panes_[pane]->setText(paneTexts_[pane]);
 }
 
 QString CMainFrame::PaneText(int pane) const
 {
     if (pane < 0 || pane > 5)
         return {};
+    // Panes 1..5 as they show once the running tick is over.
+    if (pane > 0)
+        return paneTexts_[static_cast<size_t>(pane)];
     return panes_[static_cast<size_t>(pane)] ? panes_[static_cast<size_t>(pane)]->text()
                                             : paneTexts_[static_cast<size_t>(pane)];
 }

@@ -74,6 +74,7 @@ protected:
 
 private:
     void RefreshPane(int pane);
+    void ShowPendingPanes();
     void MoveDisplayLoc(int buttonId);
     QToolBar *Dock(CDialogBar *bar, Qt::ToolBarArea area);
 
@@ -86,6 +87,7 @@ private:
     std::array<QLabel *, 6> panes_{};
     std::array<int, 6> paneRefreshes_{};
     int16_t pane1Changed_ = 0;
+    bool panesPosted_ = false;
     int16_t lastState_ = -1;
     int16_t barsDisabled_ = 0;
     std::array<QTimer *, 2> timers_{};
