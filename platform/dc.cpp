@@ -18,6 +18,11 @@
 
 namespace {
 
+CRect unite(const CRect &a, const CRect &b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
 QRgb toRgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 QColor toColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -302,12 +307,55 @@ void CDC::markDirty(int x0, int y0, int x1, int y1)
     y1 = std::min(y1, deviceHeight_);
     if (x0 >= x1 || y0 >= y1)
         return;
-    if (dirty_.left >= dirty_.right || dirty_.top >= dirty_.bottom) {
-        dirty_ = {x0, y0, x1, y1};
+    const CRect r{x0, y0, x1, y1};
+    if (dirtyPartCount_ == 0) {
+        dirty_ = dirtyParts_[0] = r;
+        dirtyPartCount_ = 1;
         return;
     }
-    dirty_ = {std::min(dirty_.left, x0), std::min(dirty_.top, y0), std::max(dirty_.right, x1),
-              std::max(dirty_.bottom, y1)};
+    dirty_ = unite(dirty_, r);
+    // Into a part it touches (growing parts swallow the parts they reach), else a new part,
+    // else into the part that grows least.
+    auto touches = [](const CRect &a, const CRect &b) {
+        constexpr int kNear = 8;
+        return a.left <= b.right + kNear && b.left <= a.right + kNear && a.top <= b.bottom + kNear &&
+               b.top <= a.bottom + kNear;
+    };
+    int into = -1;
+    for (int i = 0; i < dirtyPartCount_ && into < 0; ++i)
+        if (touches(dirtyParts_[i], r))
+            into = i;
+    if (into < 0 && dirtyPartCount_ < static_cast<int>(dirtyParts_.size())) {
+        dirtyParts_[dirtyPartCount_++] = r;
+        return;
+    }
+    if (into < 0) {
+        long best = -1;
+        for (int i = 0; i < dirtyPartCount_; ++i) {
+            const CRect u = unite(dirtyParts_[i], r);
+            const long growth = static_cast<long>(u.Width()) * u.Height() -
+                                static_cast<long>(dirtyParts_[i].Width()) * dirtyParts_[i].Height();
+            if (best < 0 || growth < best) {
+                best = growth;
+                into = i;
+            }
+        }
+    }
+    const CRect before = dirtyParts_[into];
+    dirtyParts_[into] = unite(before, r);
+    if (dirtyParts_[into] == before)
+        return;
+    for (int j = 0; j < dirtyPartCount_;) {
+        if (j != into && touches(dirtyParts_[into], dirtyParts_[j])) {
+            dirtyParts_[into] = unite(dirtyParts_[into], dirtyParts_[j]);
+            dirtyParts_[j] = dirtyParts_[--dirtyPartCount_];
+            if (into == dirtyPartCount_)
+                into = j;
+            j = 0;
+            continue;
+        }
+        ++j;
+    }
 }
 
 inline void CDC::plot(int x, int y, QRgb colour, int rop)

@@ -9,7 +9,9 @@
 #ifndef TRAXIS_PLATFORM_DC_H
 #define TRAXIS_PLATFORM_DC_H
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -169,9 +171,16 @@ public:
 
     // On a surface: the device rectangle (right and bottom exclusive, inside the surface) that
     // holds every pixel drawn since the context was made or ResetDirtyRect; empty when nothing
-    // was drawn. A view repaints only this part of its window. Always empty through a painter.
+    // was drawn. Always empty through a painter.
     CRect GetDirtyRect() const { return dirty_; }
-    void ResetDirtyRect() { dirty_ = {}; }
+    // The same pixels as at most four rectangles, kept apart where the drawing lies apart: a
+    // view repaints these, not all that lies between two distant places drawn into.
+    std::span<const CRect> GetDirtyRects() const { return {dirtyParts_.data(), static_cast<size_t>(dirtyPartCount_)}; }
+    void ResetDirtyRect()
+    {
+        dirty_ = {};
+        dirtyPartCount_ = 0;
+    }
 
 private:
     struct Glyphs;
@@ -214,6 +223,8 @@ private:
     CSize viewportExt_{1, 1};
     CPoint deviceOffset_;
     CRect dirty_;
+    std::array<CRect, 4> dirtyParts_{};
+    int dirtyPartCount_ = 0;
 };
 
 // The stock fonts' families and sizes, for code that lays out text outside a CDC.

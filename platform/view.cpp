@@ -313,8 +313,7 @@ CClientDC::CClientDC(CView *view) : CDC(&view->surface_), view_(view)
 // Shows anew only what was drawn through this context.
 CClientDC::~CClientDC()
 {
-    const CRect r = GetDirtyRect();
-    if (r.left < r.right && r.top < r.bottom)
+    for (const CRect &r : GetDirtyRects())
         view_->update(QRect(r.left - view_->scrollPos_.x, r.top - view_->scrollPos_.y, r.Width(), r.Height()));
 }
 

@@ -90,6 +90,37 @@ TEST(DcDirtyRect, GrowsOverSeveralOperations)
     EXPECT_EQ(dc.GetDirtyRect(), (CRect{10, 10, 51, 46}));
 }
 
+// Drawing in distant places keeps distant parts; near drawing joins one part; however much is
+// drawn, the parts stay few, cover everything drawn and lie inside the bounding rectangle.
+TEST(DcDirtyRect, PartsCoverTheDrawingWithoutWhatLiesBetween)
+{
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const QImage blank = img.copy();
+    CDC dc(&img);
+    dc.FillSolidRect({10, 10, 20, 20}, RGB(0, 0, 0));
+    dc.FillSolidRect({300, 250, 310, 260}, RGB(0, 0, 0));
+    dc.FillSolidRect({22, 10, 30, 20}, RGB(0, 0, 0)); // near the first: joins it
+    ASSERT_EQ(dc.GetDirtyRects().size(), 2u);
+    EXPECT_EQ(dc.GetDirtyRects()[0], (CRect{10, 10, 30, 20}));
+    EXPECT_EQ(dc.GetDirtyRects()[1], (CRect{300, 250, 310, 260}));
+    EXPECT_EQ(dc.GetDirtyRect(), (CRect{10, 10, 310, 260}));
+    for (int i = 0; i < 40; ++i) {
+        dc.MoveTo((i * 97) % 390, (i * 61) % 290);
+        dc.LineTo((i * 97) % 390 + 3, (i * 61) % 290 + 2);
+    }
+    const auto parts = dc.GetDirtyRects();
+    EXPECT_LE(parts.size(), 4u);
+    QImage covered = img.copy();
+    for (const CRect &r : parts) {
+        EXPECT_TRUE(contains(dc.GetDirtyRect(), r));
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                covered.setPixel(x, y, blank.pixel(x, y));
+    }
+    EXPECT_EQ(covered, blank); // no drawn pixel lies outside every part
+}
+
 namespace {
 
 // A scroll view that records the regions the toolkit asks it to paint.
@@ -161,6 +192,26 @@ TEST(ViewRepaint, ClientDrawingRepaintsOnlyWhatWasDrawn)
         const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(0, 0, 100, 80);
         EXPECT_EQ(shot, view.Surface().copy(c.scroll.x, c.scroll.y, 100, 80));
     }
+}
+
+TEST(ViewRepaint, DistantDrawingRepaintsNotWhatLiesBetween)
+{
+    RecordingView view;
+    view.show();
+    settle();
+    view.painted = QRegion();
+    {
+        CClientDC dc(&view);
+        view.OnPrepareDC(dc, nullptr);
+        dc.MoveTo(20, 20);
+        dc.LineTo(40, 20);
+        dc.MoveTo(250, 170);
+        dc.LineTo(270, 170);
+    }
+    settle();
+    EXPECT_TRUE(view.painted.contains(QPoint(20, 20)));
+    EXPECT_TRUE(view.painted.contains(QPoint(269, 170)));
+    EXPECT_FALSE(view.painted.contains(QPoint(150, 100)));
 }
 
 // An invalidation with erase changes the whole surface, so the whole window repaints.
