@@ -1,15 +1,22 @@
 // Runs the real program as a child process: once per iteration until its first completed
-// sweep is drawn, and once for a fixed free-running time with its processor time measured.
+// sweep is drawn, and free-running for a fixed time with the processor time it uses then.
 // Without a display the program runs on the offscreen platform.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -69,29 +76,86 @@ void BM_StartToFirstSweepDrawn(benchmark::State &state)
 }
 BENCHMARK(BM_StartToFirstSweepDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Free-running on the simulated adapter with one scope window: processor time used as a
-// share of one core over the run.
+// Processor time (user and system) a running process has used so far, from /proc.
+double ProcessorSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which is in parentheses and may hold blanks.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1.0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            utime = std::stoull(field);
+        else if (i == 15)
+            stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Starts the program with `args`, lets it settle for two seconds, then takes the share of one
+// core it uses over the next `runMs`, and ends it. Negative when it could not be measured.
+double FreeRunningShare(const std::vector<std::string> &args, int runMs)
+{
+    std::vector<std::string> storage{std::string(TRAXIS_BIN_DIR) + "/traxis"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
+        return -1.0;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double cpu0 = ProcessorSeconds(pid);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(runMs));
+    const double cpu1 = ProcessorSeconds(pid);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (cpu0 < 0 || cpu1 < 0 || wall <= 0)
+        return -1.0;
+    return 100.0 * (cpu1 - cpu0) / wall;
+}
+
+// Free-running on the simulated adapter: the share of one core the program uses once started,
+// with one scope window (arg 1) and in the headless mode (arg 0).
 void BM_FreeRunningProcessorShare(benchmark::State &state)
 {
     UseOffscreenWithoutDisplay();
-    const int runMs = static_cast<int>(state.range(0));
+    const bool windows = state.range(0) != 0;
+    const int runMs = static_cast<int>(state.range(1));
+    const std::vector<std::string> args =
+        windows ? std::vector<std::string>{} : std::vector<std::string>{"--headless", "--sweeps", "2000000000"};
     double share = 0.0;
     for (auto _ : state) {
-        // A short run first, so that start-up is not counted: the difference of the two
-        // runs is the free-running part.
-        const ChildResult base = RunProgram({"--run-for-ms", "0"});
-        const ChildResult run = RunProgram({"--run-for-ms", std::to_string(runMs)});
-        if (base.status != 0 || run.status != 0) {
-            state.SkipWithError("the program did not start or end cleanly");
+        share = FreeRunningShare(args, runMs);
+        if (share < 0) {
+            state.SkipWithError("the program did not start");
             return;
         }
-        const double cpu = run.cpuSeconds - base.cpuSeconds;
-        const double wall = run.wallSeconds - base.wallSeconds;
-        share = wall > 0 ? 100.0 * cpu / wall : 0.0;
-        state.SetIterationTime(run.wallSeconds);
+        state.SetIterationTime(runMs / 1000.0);
     }
     state.counters["cpu_percent_of_one_core"] = share;
 }
-BENCHMARK(BM_FreeRunningProcessorShare)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FreeRunningProcessorShare)
+    ->ArgNames({"windows", "ms"})
+    ->Args({1, 10000})
+    ->Args({0, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
