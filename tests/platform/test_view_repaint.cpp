@@ -254,3 +254,19 @@ TEST(DcLines, DirectPathTouchesThePixelsOfTheGeneralPath)
         EXPECT_EQ(solid, inverted) << end.x << "," << end.y;
     }
 }
+
+// A window larger than the surface shows the background colour beside it.
+TEST(ViewRepaint, BesideTheSurfaceTheWindowShowsTheBackground)
+{
+    RecordingView view;
+    view.resize(400, 300);
+    view.show();
+    settle();
+    view.DrawLine({0, 199}, {300, 199}, RGB(0, 0, 255));
+    settle();
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(shot.pixel(350, 250) | 0xff000000u, 0xffffffffu);
+    EXPECT_EQ(shot.pixel(299, 150) | 0xff000000u, 0xffffffffu);
+    EXPECT_EQ(shot.pixel(150, 199) | 0xff000000u, qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(150, 200) | 0xff000000u, 0xffffffffu);
+}
