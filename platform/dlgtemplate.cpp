@@ -5,14 +5,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 #include <cmath>
 #include <optional>
@@ -43,6 +49,144 @@ const QColor kGrayText(128, 128, 128);
 
 // Windows-sized icons are 32 x 32 pixels whatever the template says.
 constexpr int kIconPixels = 32;
+
+// Width steps (percent) a font is narrowed through when a text does not fit.
+constexpr int kStretchSteps[] = {100, 87, 75, 62, 56, 50};
+
+int LineHeight(const QStyleOption *opt, const QWidget *w)
+{
+    if (w)
+        return QFontMetrics(w->font()).height();
+    return opt ? opt->fontMetrics.height() : 13;
+}
+
+// Buttons, radio buttons, check boxes and drop-down lists drawn as compactly as the classic dialogs
+// drew them: a small indicator close to its text, a narrow arrow and no padding, so that the
+// texts fit the room the templates give them. Sizes follow the control's line height.
+class CompactStyle : public QProxyStyle {
+public:
+    explicit CompactStyle(QStyle *base) : QProxyStyle(base) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *opt, const QWidget *w) const override
+    {
+        const int h = LineHeight(opt, w);
+        switch (metric) {
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight: return std::max(8, static_cast<int>(std::lround(h * 10.0 / 13.0)));
+        case PM_RadioButtonLabelSpacing:
+        case PM_CheckBoxLabelSpacing: return std::max(2, static_cast<int>(std::lround(h * 3.0 / 13.0)));
+        default: return QProxyStyle::pixelMetric(metric, opt, w);
+        }
+    }
+
+    // A push button's text may use all of the button inside its one-pixel border.
+    QRect subElementRect(SubElement element, const QStyleOption *opt, const QWidget *w) const override
+    {
+        if (element == SE_PushButtonContents && opt)
+            return opt->rect.adjusted(1, 1, -1, -1);
+        return QProxyStyle::subElementRect(element, opt, w);
+    }
+
+    // The common push-button drawing asks its own contents rectangle, not this style's.
+    void drawControl(ControlElement element, const QStyleOption *opt, QPainter *p,
+                     const QWidget *w) const override
+    {
+        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(opt);
+        if (element != CE_PushButton || !button) {
+            QProxyStyle::drawControl(element, opt, p, w);
+            return;
+        }
+        proxy()->drawControl(CE_PushButtonBevel, button, p, w);
+        QStyleOptionButton label = *button;
+        label.rect = subElementRect(SE_PushButtonContents, button, w);
+        proxy()->drawControl(CE_PushButtonLabel, &label, p, w);
+        if (button->state & State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(*button);
+            focus.rect = QProxyStyle::subElementRect(SE_PushButtonFocusRect, button, w);
+            proxy()->drawPrimitive(PE_FrameFocusRect, &focus, p, w);
+        }
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *opt, SubControl sub,
+                         const QWidget *w) const override
+    {
+        if (control == CC_ComboBox && opt) {
+            const QRect r = opt->rect;
+            const int arrow = std::max(9, static_cast<int>(std::lround(LineHeight(opt, w) * 11.0 / 13.0)));
+            switch (sub) {
+            case SC_ComboBoxArrow:
+                return visualRect(opt->direction, r, QRect(r.right() - arrow + 1, r.top(), arrow, r.height()));
+            case SC_ComboBoxEditField:
+                return visualRect(opt->direction, r,
+                                  QRect(r.left() + 2, r.top() + 2, r.width() - arrow - 3, r.height() - 4));
+            case SC_ComboBoxFrame: return r;
+            default: break;
+            }
+        }
+        return QProxyStyle::subControlRect(control, opt, sub, w);
+    }
+};
+
+// One compact style for all template controls, on a fresh instance of the program's style
+// (a proxy takes over its base), deleted with the application.
+QStyle *TemplateControlStyle()
+{
+    static QPointer<CompactStyle> style;
+    if (!style && qApp) {
+        QStyle *base = QStyleFactory::create(QApplication::style()->name());
+        if (!base)
+            base = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (!base)
+            return nullptr;
+        style = new CompactStyle(base);
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+int WidestText(const QFont &font, const QStringList &texts)
+{
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (const QString &t : texts)
+        widest = std::max(widest, fm.horizontalAdvance(t));
+    return widest;
+}
+
+// `base`, narrowed step by step until the widest of `texts` fits `room` pixels (the
+// narrowest step when none does).
+QFont NarrowedToFit(const QFont &base, const QStringList &texts, int room)
+{
+    if (WidestText(base, texts) <= room)
+        return base;
+    const int start = base.stretch() > 0 ? base.stretch() : 100;
+    QFont font = base;
+    for (int step : kStretchSteps) {
+        const int stretch = start * step / 100;
+        if (stretch >= start)
+            continue;
+        font.setStretch(stretch);
+        if (WidestText(font, texts) <= room)
+            break;
+    }
+    return font;
+}
+
+// Gives a control whose text would be cut a narrower font (the template's font otherwise).
+void FitControlText(QWidget *w, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const QRect room = ControlTextRect(w);
+    if (room.isEmpty())
+        return;
+    const QFont fitted = NarrowedToFit(w->font(), {text}, room.width());
+    if (fitted != w->font())
+        w->setFont(fitted);
+}
 
 QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
 {
@@ -89,8 +233,9 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
         for (const std::string &item : c.items)
             l->addItem(QString::fromStdString(item));
         l->setCurrentIndex(-1);
-        // The template's height includes the dropped part; the closed part is one line.
-        const int closed = std::clamp(l->sizeHint().height(), u.Y(10), u.Y(14));
+        // The template's height includes the dropped part; the closed part is one line with
+        // a thin frame.
+        const int closed = std::clamp(QFontMetrics(host->font()).height() + 7, u.Y(10), u.Y(14));
         const int dropped = std::max(0, rect.height() - closed);
         const int itemHeight = std::max(1, QFontMetrics(host->font()).height());
         l->setMaxVisibleItems(std::max(1, dropped / itemHeight));
@@ -119,7 +264,16 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, kGrayText);
     w->setPalette(p);
+    if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox
+        || c.kind == ControlKind::DropDownList || c.kind == ControlKind::PushButton
+        || c.kind == ControlKind::DefPushButton)
+        if (QStyle *compact = TemplateControlStyle())
+            w->setStyle(compact);
     w->setGeometry(rect);
+    if (auto *l = dynamic_cast<DropDownList *>(w))
+        l->FitEntries();
+    else
+        FitControlText(w, text);
     w->setProperty(kIdProperty, c.id);
     if (c.id >= 0)
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
@@ -134,6 +288,46 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
 
 } // namespace
 
+DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
+{
+    // Entries filled in at run time (rates, ranges) are fitted as they come.
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { FitEntries(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { FitEntries(); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { FitEntries(); });
+}
+
+void DropDownList::hidePopup()
+{
+    const bool wasOpen = view() && view()->window()->isVisible();
+    QComboBox::hidePopup();
+    if (wasOpen && onCloseUp)
+        onCloseUp();
+}
+
+void DropDownList::FitEntries()
+{
+    if (fitting_ || !parentWidget())
+        return;
+    fitting_ = true;
+    QStringList texts;
+    for (int i = 0; i < count(); ++i)
+        texts << itemText(i);
+    // The dropped part keeps the host's font; it may grow wider than the closed part.
+    const QFont base = parentWidget()->font();
+    const QFont fitted = NarrowedToFit(base, texts, ControlTextRect(this).width());
+    if (fitted != font())
+        setFont(fitted);
+    if (view() && view()->font() != base)
+        view()->setFont(base);
+    fitting_ = false;
+}
+
+void DropDownList::resizeEvent(QResizeEvent *event)
+{
+    QComboBox::resizeEvent(event);
+    FitEntries();
+}
+
 const DlgControl *DlgTemplate::Find(int controlId) const
 {
     for (const DlgControl &c : controls)
@@ -142,16 +336,44 @@ const DlgControl *DlgTemplate::Find(int controlId) const
     return nullptr;
 }
 
+namespace {
+
+double ScreenDpi()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchY() : 96.0;
+}
+
+int TemplatePointSize(const DlgTemplate &tpl) { return tpl.fontPointSize > 0 ? tpl.fontPointSize : 8; }
+
+} // namespace
+
 QFont TemplateFont(const DlgTemplate &tpl)
 {
+    const int points = TemplatePointSize(tpl);
     QFont font;
-    if (IsClassicDialogFace(tpl.fontFace)) {
-        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-        font.setStyleHint(QFont::SansSerif);
-    } else {
+    if (!IsClassicDialogFace(tpl.fontFace)) {
         font = QFont(QString::fromStdString(tpl.fontFace));
+        font.setPointSize(points);
+        return font;
     }
-    font.setPointSize(tpl.fontPointSize > 0 ? tpl.fontPointSize : 8);
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(points);
+    // The stand-in face must fit the classic units: first a smaller size while its lines are
+    // too high, then narrower widths while its characters are too wide.
+    const DialogUnits want = DialogUnits::Classic(points, ScreenDpi());
+    for (int tries = 0; tries < 8 && DialogUnits::FromFont(font).baseY > want.baseY; ++tries) {
+        const int pixels = QFontInfo(font).pixelSize() - 1;
+        if (pixels < 6)
+            break;
+        font.setPixelSize(pixels);
+    }
+    for (int stretch : kStretchSteps) {
+        font.setStretch(stretch);
+        if (DialogUnits::FromFont(font).baseX <= want.baseX)
+            break;
+    }
     return font;
 }
 
@@ -165,6 +387,67 @@ DialogUnits DialogUnits::FromFont(const QFont &font)
     u.baseX = std::max(1, (letters / 26 + 1) / 2);
     u.baseY = std::max(1, fm.height());
     return u;
+}
+
+DialogUnits DialogUnits::Classic(int pointSize, double dotsPerInch)
+{
+    const double scale = (pointSize > 0 ? pointSize : 8) / 8.0 * (dotsPerInch > 0 ? dotsPerInch : 96.0) / 96.0;
+    DialogUnits u;
+    u.baseX = std::max(1, static_cast<int>(std::lround(6.0 * scale)));
+    u.baseY = std::max(1, static_cast<int>(std::lround(13.0 * scale)));
+    return u;
+}
+
+DialogUnits TemplateUnits(const DlgTemplate &tpl, const QFont &font)
+{
+    if (IsClassicDialogFace(tpl.fontFace))
+        return DialogUnits::Classic(TemplatePointSize(tpl), ScreenDpi());
+    return DialogUnits::FromFont(font);
+}
+
+QRect ControlTextRect(const QWidget *control)
+{
+    if (!control)
+        return {};
+    QStyle *style = control->style();
+    if (auto *combo = dynamic_cast<const QComboBox *>(control)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        opt.subControls = QStyle::SC_All;
+        // The label is drawn one pixel inside the edit field on either side.
+        return style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
+            .adjusted(1, 0, -1, 0);
+    }
+    if (auto *button = dynamic_cast<const QAbstractButton *>(control)) {
+        QStyleOptionButton opt;
+        opt.initFrom(button);
+        opt.text = button->text();
+        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+        if (dynamic_cast<const QRadioButton *>(button))
+            contents = QStyle::SE_RadioButtonContents;
+        else if (dynamic_cast<const QCheckBox *>(button))
+            contents = QStyle::SE_CheckBoxContents;
+        else if (auto *push = dynamic_cast<const QPushButton *>(button)) {
+            if (push->autoDefault())
+                opt.features |= QStyleOptionButton::AutoDefaultButton;
+            if (push->isDefault())
+                opt.features |= QStyleOptionButton::DefaultButton;
+        }
+        return style->subElementRect(contents, &opt, button);
+    }
+    if (auto *group = dynamic_cast<const QGroupBox *>(control)) {
+        QStyleOptionGroupBox opt;
+        opt.initFrom(group);
+        opt.text = group->title();
+        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        // The title may run to the frame's far side, less the inset it starts at.
+        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+        return QRect(label.left(), label.top(), group->width() - 2 * std::max(0, label.left()), label.height());
+    }
+    if (auto *label = dynamic_cast<const QLabel *>(control))
+        return label->pixmap().isNull() ? label->contentsRect() : QRect();
+    return {};
 }
 
 int DialogUnits::X(int dlu) const
@@ -292,7 +575,7 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
 {
     const QFont font = TemplateFont(tpl);
     host->setFont(font);
-    auto *tc = new TemplateControls(tpl, DialogUnits::FromFont(font));
+    auto *tc = new TemplateControls(tpl, TemplateUnits(tpl, font));
     tc->handler_ = std::move(handler);
     const DialogUnits &u = tc->units_;
 

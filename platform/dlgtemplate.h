@@ -67,7 +67,8 @@ struct DlgTemplate {
 };
 
 // The font a template asks for, resolved to what this system has: the classic dialog face
-// is mapped to the desktop's sans-serif face at the same point size.
+// is mapped to the desktop's sans-serif face at the same point size, narrowed where needed
+// so that it fits the base units the classic layouts were drawn for.
 QFont TemplateFont(const DlgTemplate &tpl);
 
 // Pixels per dialog unit of a font, kept as the two base units.
@@ -76,6 +77,9 @@ struct DialogUnits {
     int baseY = 1; // character height in pixels
 
     static DialogUnits FromFont(const QFont &font);
+    // The units the templates in the classic dialog face were laid out in: 6 x 13 pixels for
+    // 8 points at 96 dots per inch, scaled with the point size and the resolution.
+    static DialogUnits Classic(int pointSize, double dotsPerInch);
     int X(int dlu) const;
     int Y(int dlu) const;
     QRect Rect(int x, int y, int cx, int cy) const;
@@ -91,20 +95,31 @@ enum class ControlNotify {
 };
 using NotifyHandler = std::function<void(int id, ControlNotify code)>;
 
-// A drop-down list that reports the closing of its dropped part.
+// A drop-down list that reports the closing of its dropped part. Its closed part narrows its
+// font as far as needed for the widest entry to fit, also when the entries change later.
 class DropDownList : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit DropDownList(QWidget *parent = nullptr);
     std::function<void()> onCloseUp;
     // Also called when the list is merely hidden; only a dropped part that was open closes.
-    void hidePopup() override
-    {
-        const bool wasOpen = view() && view()->window()->isVisible();
-        QComboBox::hidePopup();
-        if (wasOpen && onCloseUp)
-            onCloseUp();
-    }
+    void hidePopup() override;
+    // Fits the font to the entries; the builder calls it once the geometry is set.
+    void FitEntries();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool fitting_ = false;
 };
+
+// The units a template is laid out in: the classic units for the classic dialog face (so
+// that the layout stays as drawn whatever face stands in for it), else those of `font`.
+DialogUnits TemplateUnits(const DlgTemplate &tpl, const QFont &font);
+
+// The part of a built control that its own text is drawn in (buttons, radio buttons, check
+// boxes, labels, the closed part of a drop-down list); empty for other kinds.
+QRect ControlTextRect(const QWidget *control);
 
 // The widgets built from one template, looked up by control id. Owned by the host widget.
 class TemplateControls {

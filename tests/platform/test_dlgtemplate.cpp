@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -86,12 +87,34 @@ TEST(DialogUnits, BaseUnitsComeFromTheFontAverageWidthAndHeight)
     EXPECT_EQ(font.pointSize(), 8);
 }
 
+TEST(DialogUnits, ClassicFaceKeepsTheUnitsItsLayoutsWereDrawnForAndItsFontFitsThem)
+{
+    const std::vector<std::tuple<int, double, int, int>> cases{
+        {8, 96.0, 6, 13}, {8, 120.0, 8, 16}, {10, 96.0, 8, 16}, {8, 144.0, 9, 20}};
+    for (auto [points, dpi, x, y] : cases) {
+        const DialogUnits u = DialogUnits::Classic(points, dpi);
+        EXPECT_EQ(u.baseX, x) << points << " " << dpi;
+        EXPECT_EQ(u.baseY, y) << points << " " << dpi;
+    }
+    const DlgTemplate tpl = SampleTemplate();
+    const QFont font = TemplateFont(tpl);
+    const DialogUnits design = TemplateUnits(tpl, font);
+    const DialogUnits measured = DialogUnits::FromFont(font);
+    EXPECT_LE(measured.baseX, design.baseX);
+    EXPECT_LE(measured.baseY, design.baseY);
+    // Another face is laid out in its own units.
+    DlgTemplate other = tpl;
+    other.fontFace = "DejaVu Sans Mono";
+    const QFont mono = TemplateFont(other);
+    EXPECT_EQ(TemplateUnits(other, mono).baseX, DialogUnits::FromFont(mono).baseX);
+}
+
 TEST(DlgTemplateBuilder, PlacesEveryControlAtItsDialogUnits)
 {
     QWidget host;
     const DlgTemplate tpl = SampleTemplate();
     TemplateControls *tc = BuildTemplate(tpl, &host);
-    const DialogUnits u = DialogUnits::FromFont(host.font());
+    const DialogUnits u = tc->Units();
     EXPECT_EQ(host.size(), u.Size(120, 60));
     for (const DlgControl &c : tpl.controls) {
         if (c.id < 0)
