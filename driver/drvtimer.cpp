@@ -26,13 +26,14 @@ timespec FromNs(long long ns)
 
 } // namespace
 
-bool PeriodicTimer::Start(unsigned periodMs, void (*tick)())
+bool PeriodicTimer::Start(unsigned periodMs, void (*tick)(), unsigned ticksPerWake)
 {
     if (thread_.joinable())
         return true;
     stop_.store(false);
     try {
-        thread_ = std::thread(&PeriodicTimer::Run, this, periodMs, tick);
+        thread_ = std::thread(&PeriodicTimer::Run, this, periodMs, tick,
+                              ticksPerWake == 0 ? 1u : ticksPerWake);
     } catch (const std::system_error &) {
         return false;
     }
@@ -47,9 +48,9 @@ void PeriodicTimer::Stop()
     thread_.join();
 }
 
-void PeriodicTimer::Run(unsigned periodMs, void (*tick)())
+void PeriodicTimer::Run(unsigned periodMs, void (*tick)(), unsigned ticksPerWake)
 {
-    const long long period = static_cast<long long>(periodMs) * 1000000LL;
+    const long long period = static_cast<long long>(periodMs) * 1000000LL * ticksPerWake;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long next = ToNs(now);
@@ -62,7 +63,8 @@ void PeriodicTimer::Run(unsigned periodMs, void (*tick)())
         }
         if (stop_.load())
             return;
-        tick();
+        for (unsigned i = 0; i < ticksPerWake && !stop_.load(); ++i)
+            tick();
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (ToNs(now) - next > kMaxLagNs)
             next = ToNs(now);

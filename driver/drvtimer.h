@@ -11,14 +11,16 @@ namespace traxisdrv {
 class PeriodicTimer {
 public:
     ~PeriodicTimer() { Stop(); }
-    // False when the thread could not be started.
-    bool Start(unsigned periodMs, void (*tick)());
+    // False when the thread could not be started. The tick runs once per period; with
+    // `ticksPerWake` above 1 the thread wakes once per that many periods and runs the ticks
+    // it owes in a row, which keeps the count of ticks but costs far fewer wake-ups.
+    bool Start(unsigned periodMs, void (*tick)(), unsigned ticksPerWake = 1);
     // Stops and joins; safe when not running.
     void Stop();
     bool Running() const { return thread_.joinable(); }
 
 private:
-    void Run(unsigned periodMs, void (*tick)());
+    void Run(unsigned periodMs, void (*tick)(), unsigned ticksPerWake);
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -18,6 +18,8 @@ namespace {
 constexpr uint16_t kTimerPeriodMs = 1;
 // Calibration normally takes five timer periods; past this it falls back to the clock.
 constexpr auto kCalibrationLimit = std::chrono::milliseconds(250);
+// Timer periods the simulated build runs per wake-up.
+constexpr unsigned kSimTicksPerWake = 10;
 constexpr int16_t kMaxLoopsPerTick = 32767;
 
 // Start and stop are serialised apart from InterruptLock(), because stopping joins a thread
@@ -204,7 +206,12 @@ void STARTDVR(int16_t portIndex)
         s.loopsPerTick = 0;
         s.calibrationCountdown.store(SimulatedBuild() ? 0 : -5);
         s.timerPeriod = kTimerPeriodMs;
-        bool running = timerStartAllowed && timerHolder.timer.Start(s.timerPeriod, TimerEvent);
+        // The simulated adapter only counts ticks (nothing waits on the port), so its timer
+        // runs the same ticks in bursts of ten and wakes a hundred times a second instead of
+        // a thousand: the sweeps arrive at the same pace and an idle program stays idle.
+        const unsigned ticksPerWake = SimulatedBuild() ? kSimTicksPerWake : 1;
+        bool running = timerStartAllowed &&
+                       timerHolder.timer.Start(s.timerPeriod, TimerEvent, ticksPerWake);
         s.timerId = running ? 1 : 0;
         if (!SimulatedBuild()) {
             std::lock_guard<std::mutex> lock(InterruptLock());
