@@ -30,6 +30,7 @@ SweepViewDialog::SweepViewDialog(QWidget *parent) : CDialog(SweepViewTemplate(),
 bool SweepViewDialog::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    listTouched_ = false;
     openedIndex_ = expansionIndex >= 0 && expansionIndex < static_cast<int>(kExpansions.size())
                        ? expansionIndex
                        : 0;
@@ -46,16 +47,20 @@ void SweepViewDialog::TakeSelectedExpansion()
 
 void SweepViewDialog::OnNotify(int id, ControlNotify code)
 {
-    if (id == SweepViewIds::ExpansionList && code == ControlNotify::CloseUp)
+    if (id != SweepViewIds::ExpansionList)
+        return;
+    if (code == ControlNotify::SelChange || code == ControlNotify::CloseUp)
+        listTouched_ = true;
+    if (code == ControlNotify::CloseUp)
         TakeSelectedExpansion();
 }
 
 void SweepViewDialog::OnOK()
 {
-    // A choice made with the keyboard while the list stayed closed counts as well; an
-    // untouched list keeps the expansion the dialog was given.
+    // A choice made with the keyboard while the list stayed closed counts as well, so OK
+    // gives the entry shown; an untouched list keeps the expansion the dialog was given.
     const auto *list = Item<QComboBox>(SweepViewIds::ExpansionList);
-    if (list && list->currentIndex() != openedIndex_)
+    if (list && (listTouched_ || list->currentIndex() != openedIndex_))
         TakeSelectedExpansion();
     CDialog::OnOK();
 }

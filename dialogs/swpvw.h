@@ -21,7 +21,8 @@ protected:
 private:
     void TakeSelectedExpansion();
 
-    int openedIndex_ = 0; // the entry shown on opening
+    int openedIndex_ = 0;       // the entry shown on opening
+    bool listTouched_ = false;  // the user chose in the list (dropped or with the keys)
 };
 
 // The list entry of an expansion (1 -> 0, 2 -> 1, 5 -> 2, ... 100 -> 6); 0 for any other.

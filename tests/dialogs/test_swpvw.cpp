@@ -90,3 +90,18 @@ TEST(SweepView, AKeyboardChoiceWithTheListClosedCountsOnOk)
     });
     EXPECT_EQ(result, 5);
 }
+
+TEST(SweepView, OkReturnsTheEntryShownAfterTheKeyboardWentBackToTheFirstOne)
+{
+    // Dropped and chosen X50, then back to X10 with the list closed: OK gives what is shown.
+    const int16_t result = RunWith(10, [](CDialog &d) {
+        ChooseFromDroppedList(d, 5);
+        auto *list = d.Item<QComboBox>(kList);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        ASSERT_EQ(list->currentText(), "X10");
+        d.Item<QPushButton>(IDOK)->click();
+    });
+    EXPECT_EQ(result, 10);
+}
