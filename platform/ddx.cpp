@@ -95,8 +95,21 @@ template <class Int> void ExchangeInteger(DataExchange &dx, int id, Int &value)
     ExchangeText(dx, id, value, format, parse, kPromptParseInt);
 }
 
+// A number field remembers the text it was filled with and the exact value behind it: the
+// text shows fewer digits than the value may have, and reading it back unchanged must not
+// alter a value the user never touched.
+constexpr const char *kFilledText = "traxisFilledText";
+constexpr const char *kFilledValue = "traxisFilledValue";
+
 template <class Real> void ExchangeReal(DataExchange &dx, int id, Real &value, int digits)
 {
+    QWidget *w = dx.Active() ? dx.Controls().Control(id) : nullptr;
+    if (w && dx.SaveAndValidate() && w->property(kFilledText).isValid()
+        && TextOf(w) == w->property(kFilledText).toString()) {
+        dx.PrepareCtrl(id);
+        value = static_cast<Real>(w->property(kFilledValue).toDouble());
+        return;
+    }
     const auto format = [digits](Real v) { return FormatFloatValue(v, digits); };
     const auto parse = [](const QString &text) -> std::optional<Real> {
         const std::optional<double> parsed = ParseReal(text);
@@ -105,6 +118,10 @@ template <class Real> void ExchangeReal(DataExchange &dx, int id, Real &value, i
         return static_cast<Real>(*parsed);
     };
     ExchangeText(dx, id, value, format, parse, kPromptParseReal);
+    if (w && !dx.SaveAndValidate()) {
+        w->setProperty(kFilledText, TextOf(w));
+        w->setProperty(kFilledValue, static_cast<double>(value));
+    }
 }
 
 } // namespace

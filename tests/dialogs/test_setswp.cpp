@@ -211,6 +211,19 @@ TEST_F(SweepSetupTest, LiveDocumentTakesEveryChangedValueInTheApplyOrder)
     EXPECT_EQ(driverCalls(), expected);
 }
 
+TEST_F(SweepSetupTest, OkWithTheDelayUntouchedKeepsTheAdaptersDelayCount)
+{
+    // Delays whose shown text has fewer digits than the value: re-reading that text would
+    // give a count one lower on every OK.
+    for (uint16_t count : {4002, 52398, 2000}) {
+        SetSweepDelay(static_cast<float>(count) * 0.00025f, live.sweepSettings);
+        ASSERT_EQ(live.sweepSettings.delayCount, count);
+        WhenOpen([](CDialog &d) { Press(d, IDOK); });
+        OnSweepSetup(nullptr);
+        EXPECT_EQ(live.sweepSettings.delayCount, count);
+    }
+}
+
 TEST_F(SweepSetupTest, DocumentNotLiveTakesOnlyTheLocationAndItsViewsMove)
 {
     documentState().currentDocument = &other;

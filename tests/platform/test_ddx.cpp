@@ -187,3 +187,25 @@ TEST_F(DdxTest, FirstFailingFieldGivesItsMessageTakesTheFocusAndStopsTheExchange
         EXPECT_EQ(v.wide, 77) << c.message; // nothing after the failing field was read
     }
 }
+
+TEST_F(DdxTest, AnUntouchedNumberGivesBackExactlyTheValueItWasFilledWith)
+{
+    // These need more digits than are shown, so reading the shown text would change them.
+    const std::vector<float> values = {4002 * 0.00025f, 52398 * 0.00025f, 12345.678f};
+    for (float original : values) {
+        Values v{0, original, 0, 0, false, 0};
+        DataExchange fill(*tc, false);
+        Exchange(fill, v);
+        v.real = -1.0f;
+        Values saved = v;
+        DataExchange save(*tc, true);
+        DDX_Text(save, 11, saved.real);
+        EXPECT_EQ(saved.real, original) << Edit(11)->text().toStdString();
+        // Once the text is edited, the text counts, even when it reads as the same number.
+        Edit(11)->setText(Edit(11)->text() + "0");
+        DataExchange edited(*tc, true);
+        DDX_Text(edited, 11, saved.real);
+        EXPECT_EQ(saved.real, static_cast<float>(ParseReal(Edit(11)->text()).value_or(-2.0)))
+            << original;
+    }
+}
