@@ -327,6 +327,7 @@ void CMDIFrameWnd::FillRecentFiles(QMenu *menu)
     for (int i = 1; i < recentFiles_->GetSize(); ++i) {
         auto *a = new QAction(recentFiles_->MenuText(i), menu);
         a->setProperty(kCommandIdProperty, ID_FILE_MRU_FILE1 + i);
+        a->setStatusTip(GetMessageString(ID_FILE_MRU_FILE1 + i));
         connect(a, &QAction::triggered, this, [this, i] { RunCommand(ID_FILE_MRU_FILE1 + i); });
         menu->insertAction(before, a);
         recentActions_.push_back(a);

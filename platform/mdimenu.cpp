@@ -11,6 +11,7 @@ void AddItems(QMenu *menu, const std::vector<MenuItemData> &items)
     for (const MenuItemData &item : items) {
         if (item.IsPopup()) {
             QMenu *sub = menu->addMenu(QString::fromUtf8(item.text ? item.text : ""));
+            sub->setSeparatorsCollapsible(false);
             AddItems(sub, item.popup);
         } else if (item.IsSeparator()) {
             menu->addSeparator();
@@ -30,6 +31,8 @@ void BuildMenuBar(const MenuData &menu, QMenuBar *bar)
     bar->clear();
     for (const MenuItemData &popup : menu.popups) {
         QMenu *m = bar->addMenu(QString::fromUtf8(popup.text ? popup.text : ""));
+        // Every separator of the menu data shows, also two in a row or one at the top.
+        m->setSeparatorsCollapsible(false);
         AddItems(m, popup.popup);
     }
 }
