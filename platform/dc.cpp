@@ -165,7 +165,7 @@ struct CDC::Glyphs {
     }
 };
 
-CDC::CDC(QImage *surface) : image_(surface)
+CDC::CDC(QImage *surface, SurfaceTextMemory *texts) : image_(surface), texts_(texts)
 {
     deviceWidth_ = surface->width();
     deviceHeight_ = surface->height();
@@ -173,6 +173,14 @@ CDC::CDC(QImage *surface) : image_(surface)
     dpiY_ = surface->logicalDpiY();
     bits_ = surface->bits();
     stride_ = surface->bytesPerLine();
+    if (texts && (texts->bits_ != bits_ || texts->width_ != deviceWidth_ || texts->height_ != deviceHeight_ ||
+                  texts->stride_ != stride_)) {
+        texts->Forget();
+        texts->bits_ = bits_;
+        texts->width_ = deviceWidth_;
+        texts->height_ = deviceHeight_;
+        texts->stride_ = stride_;
+    }
 }
 
 CDC::CDC(QPainter *painter, bool printing) : painter_(painter), printing_(printing)
@@ -308,6 +316,8 @@ void CDC::markDirty(int x0, int y0, int x1, int y1)
     if (x0 >= x1 || y0 >= y1)
         return;
     const CRect r{x0, y0, x1, y1};
+    if (texts_ && !texts_->texts_.empty())
+        forgetTextsUnder(r);
     if (dirtyPartCount_ == 0) {
         dirty_ = dirtyParts_[0] = r;
         dirtyPartCount_ = 1;
@@ -356,6 +366,14 @@ void CDC::markDirty(int x0, int y0, int x1, int y1)
         }
         ++j;
     }
+}
+
+void CDC::forgetTextsUnder(const CRect &r)
+{
+    auto &texts = texts_->texts_;
+    std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
+        return r.left < t.box.right && t.box.left < r.right && r.top < t.box.bottom && t.box.top < r.bottom;
+    });
 }
 
 inline void CDC::plot(int x, int y, QRgb colour, int rop)
@@ -581,6 +599,15 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         painter_->drawText(QPoint(left, baseline), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         return true;
     }
+    // An opaque text standing there already, identical, would set the same pixels again.
+    const bool remember = texts_ && bkMode_ == OPAQUE;
+    auto same = [&](const SurfaceTextMemory::Text &t) {
+        return t.left == left && t.baseline == baseline && t.glyphs == &g && t.textColour == textColour_ &&
+               t.bkColour == bkColour_ && t.text == text;
+    };
+    if (remember && std::any_of(texts_->texts_.begin(), texts_->texts_.end(), same))
+        return true;
+    CRect box{left, top, left + width, top + m.tmHeight};
     if (bkMode_ == OPAQUE)
         fillDeviceRect(left, top, left + width, top + m.tmHeight, bkColour_, PATCOPY);
     const QRgb colour = toRgb(textColour_);
@@ -588,14 +615,24 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     for (unsigned char c : text) {
         const auto &glyph = g.glyph(c);
         const int ox = penX + glyph.left, oy = baseline + glyph.top;
-        if (!glyph.points.empty())
+        if (!glyph.points.empty()) {
             markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
+            box = unite(box, {ox, oy, ox + glyph.width, oy + glyph.height});
+        }
         for (const auto &[dx, dy] : glyph.points) {
             const int x = ox + dx, y = oy + dy;
             if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_)
                 reinterpret_cast<QRgb *>(bits_ + y * stride_)[x] = colour;
         }
         penX += glyph.advance;
+    }
+    box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, deviceWidth_),
+           std::min(box.bottom, deviceHeight_)};
+    if (remember && width > 0 && box.left < box.right && box.top < box.bottom) {
+        auto &texts = texts_->texts_;
+        if (texts.size() >= SurfaceTextMemory::kCapacity)
+            texts.erase(texts.begin());
+        texts.push_back({box, left, baseline, &g, textColour_, bkColour_, std::string(text)});
     }
     return true;
 }

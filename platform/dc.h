@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QImage;
 class QPainter;
@@ -102,10 +103,42 @@ struct CPen {
     COLORREF colour = RGB(0, 0, 0);
 };
 
+// The opaque texts a retained surface shows, kept from one context on that surface to the
+// next. An opaque text drawn again where it stands, in the same font and colours, sets the
+// same pixels, so a context given this memory leaves it out and reports nothing drawn for it:
+// unchanged readouts are then not shown anew. Any drawing over a remembered text's pixels
+// forgets that text; whoever changes the surface other than through a context calls Forget.
+class SurfaceTextMemory {
+public:
+    void Forget() { texts_.clear(); }
+    size_t size() const { return texts_.size(); }
+
+private:
+    friend class CDC;
+    struct Text {
+        CRect box; // every pixel the text set, clipped to the surface
+        int left = 0;
+        int baseline = 0;
+        const void *glyphs = nullptr; // the font at its pixel size
+        COLORREF textColour = 0;
+        COLORREF bkColour = 0;
+        std::string text;
+    };
+    // Enough for a view's labels and readout table; the oldest goes first beyond it.
+    static constexpr size_t kCapacity = 128;
+    std::vector<Text> texts_;
+    // The surface the texts were drawn on: another one (or the same one moved) forgets them.
+    const unsigned char *bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    long stride_ = 0;
+};
+
 class CDC {
 public:
     // Draws on `surface` (Format_RGB32 or ARGB32). Device coordinates are the image's pixels.
-    explicit CDC(QImage *surface);
+    // With `texts`, opaque texts already standing on the surface are left out (see above).
+    explicit CDC(QImage *surface, SurfaceTextMemory *texts = nullptr);
     // Draws through `painter`, which is active on a device (a printer, a PDF writer, an image).
     // `printing` is what IsPrinting reports.
     CDC(QPainter *painter, bool printing);
@@ -193,6 +226,8 @@ private:
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
     // Adds the device pixels x0..x1-1, y0..y1-1 (clipped to the surface) to the dirty rectangle.
     void markDirty(int x0, int y0, int x1, int y1);
+    // Forgets the remembered texts whose pixels meet the device rectangle `r`.
+    void forgetTextsUnder(const CRect &r);
 
     QImage *image_ = nullptr;
     unsigned char *bits_ = nullptr; // the image's pixels, rows `stride_` bytes apart
@@ -225,6 +260,7 @@ private:
     CRect dirty_;
     std::array<CRect, 4> dirtyParts_{};
     int dirtyPartCount_ = 0;
+    SurfaceTextMemory *texts_ = nullptr;
 };
 
 // The stock fonts' families and sizes, for code that lays out text outside a CDC.

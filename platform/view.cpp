@@ -199,6 +199,7 @@ void CView::repaintNow(bool erase)
     repaintPending_ = false;
     eraseOnRepaint_ = false;
     if (erase) {
+        surfaceTexts_.Forget();
         surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
         update();
     }
@@ -210,6 +211,7 @@ void CView::repaintNow(bool erase)
 void CView::SetSurfaceSize(CSize size)
 {
     surface_ = QImage(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
+    surfaceTexts_.Forget();
     surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
     Invalidate(true);
 }
@@ -305,7 +307,7 @@ void CView::focusOutEvent(QFocusEvent *event)
 
 // ---- CClientDC -----------------------------------------------------------------------------
 
-CClientDC::CClientDC(CView *view) : CDC(&view->surface_), view_(view)
+CClientDC::CClientDC(CView *view) : CDC(&view->surface_, &view->surfaceTexts_), view_(view)
 {
     SetDeviceOffset(view->scrollPos_.x, view->scrollPos_.y);
 }

@@ -144,6 +144,7 @@ private:
     void endPrinting(CPrintInfo &info);
 
     QImage surface_;
+    SurfaceTextMemory surfaceTexts_;
     COLORREF background_ = RGB(255, 255, 255);
     CPoint scrollPos_;
     bool repaintPending_ = false;
