@@ -72,6 +72,20 @@ void BM_IncrementalUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_IncrementalUpdate)->Arg(25)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// A free-running sweep as the cycle delivers it with the trigger off: hint 1 (the old traces
+// go at the next drawing), then hint 2 with the whole sweep: erase, readout table, traces.
+void BM_FreeRunningSweep(benchmark::State &state)
+{
+    Scope s;
+    sweepCycle().eraseEachSweep = 1;
+    for (auto _ : state) {
+        s.view->OnUpdate(nullptr, HINT_SWEEP_START);
+        s.doc->samplesShown[0] = s.doc->samplesShown[1] = 0;
+        s.view->OnUpdate(nullptr, HINT_SWEEP_COMPLETE);
+    }
+}
+BENCHMARK(BM_FreeRunningSweep)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -198,6 +198,7 @@ CDC::CDC(QPainter *painter, bool printing) : painter_(painter), printing_(printi
 
 CDC::~CDC()
 {
+    settleLine();
     if (painter_)
         painter_->restore();
 }
@@ -290,6 +291,7 @@ int CDC::GetDeviceCaps(int index) const
 
 CPoint CDC::MoveTo(int x, int y)
 {
+    settleLine();
     styleCounter_ = 0;
     return std::exchange(current_, CPoint{x, y});
 }
@@ -307,7 +309,30 @@ bool CDC::LineTo(int x, int y)
     return true;
 }
 
-void CDC::markDirty(int x0, int y0, int x1, int y1)
+void CDC::noteLine(int x0, int y0, int x1, int y1)
+{
+    constexpr int kMost = 64;
+    const CRect r{x0, y0, x1, y1};
+    if (lineBox_.left < lineBox_.right) {
+        const CRect u = unite(lineBox_, r);
+        if (u.Width() <= kMost && u.Height() <= kMost) {
+            lineBox_ = u;
+            return;
+        }
+        settleLine();
+    }
+    lineBox_ = r;
+}
+
+void CDC::settleLine() const
+{
+    if (lineBox_.left >= lineBox_.right)
+        return;
+    const CRect r = std::exchange(lineBox_, CRect{});
+    markDirty(r.left, r.top, r.right, r.bottom);
+}
+
+void CDC::markDirty(int x0, int y0, int x1, int y1) const
 {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
@@ -368,7 +393,7 @@ void CDC::markDirty(int x0, int y0, int x1, int y1)
     }
 }
 
-void CDC::forgetTextsUnder(const CRect &r)
+void CDC::forgetTextsUnder(const CRect &r) const
 {
     auto &texts = texts_->texts_;
     std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
@@ -403,7 +428,7 @@ void CDC::rasterLine(CPoint a, CPoint b)
         return;
     }
     if (steps > 0 && rop2_ != R2_NOP)
-        markDirty(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
+        noteLine(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
     const QRgb penColour = toRgb(pen_.colour), gapColour = toRgb(bkColour_);
     // The common case of traces and frames: a solid copying pen wholly on the surface, drawn
     // straight into the pixels with the same steps as below.
@@ -599,6 +624,7 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         painter_->drawText(QPoint(left, baseline), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
         return true;
     }
+    settleLine(); // a line just drawn over a remembered text forgets it first
     // An opaque text standing there already, identical, would set the same pixels again.
     const bool remember = texts_ && bkMode_ == OPAQUE;
     auto same = [&](const SurfaceTextMemory::Text &t) {

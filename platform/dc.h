@@ -205,12 +205,21 @@ public:
     // On a surface: the device rectangle (right and bottom exclusive, inside the surface) that
     // holds every pixel drawn since the context was made or ResetDirtyRect; empty when nothing
     // was drawn. Always empty through a painter.
-    CRect GetDirtyRect() const { return dirty_; }
+    CRect GetDirtyRect() const
+    {
+        settleLine();
+        return dirty_;
+    }
     // The same pixels as at most four rectangles, kept apart where the drawing lies apart: a
     // view repaints these, not all that lies between two distant places drawn into.
-    std::span<const CRect> GetDirtyRects() const { return {dirtyParts_.data(), static_cast<size_t>(dirtyPartCount_)}; }
+    std::span<const CRect> GetDirtyRects() const
+    {
+        settleLine();
+        return {dirtyParts_.data(), static_cast<size_t>(dirtyPartCount_)};
+    }
     void ResetDirtyRect()
     {
+        settleLine();
         dirty_ = {};
         dirtyPartCount_ = 0;
     }
@@ -225,9 +234,13 @@ private:
     void painterLine(CPoint a, CPoint b);
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
     // Adds the device pixels x0..x1-1, y0..y1-1 (clipped to the surface) to the dirty rectangle.
-    void markDirty(int x0, int y0, int x1, int y1);
+    void markDirty(int x0, int y0, int x1, int y1) const;
     // Forgets the remembered texts whose pixels meet the device rectangle `r`.
-    void forgetTextsUnder(const CRect &r);
+    void forgetTextsUnder(const CRect &r) const;
+    // The segments of one polyline are gathered into one small box that is marked at once:
+    // a trace of many short segments then costs a few rectangles, not one per segment.
+    void noteLine(int x0, int y0, int x1, int y1);
+    void settleLine() const;
 
     QImage *image_ = nullptr;
     unsigned char *bits_ = nullptr; // the image's pixels, rows `stride_` bytes apart
@@ -257,9 +270,12 @@ private:
     CSize windowExt_{1, 1};
     CSize viewportExt_{1, 1};
     CPoint deviceOffset_;
-    CRect dirty_;
-    std::array<CRect, 4> dirtyParts_{};
-    int dirtyPartCount_ = 0;
+    // What was drawn is bookkeeping that reading it may bring up to date.
+    mutable CRect dirty_;
+    mutable std::array<CRect, 4> dirtyParts_{};
+    mutable int dirtyPartCount_ = 0;
+    mutable CRect lineBox_; // segments drawn but not yet marked; empty when none
+
     SurfaceTextMemory *texts_ = nullptr;
 };
 

@@ -60,6 +60,8 @@ TEST(DcTextMemory, LeavesOutOnlyTextsStandingUnchanged)
          readout, false},
         {"other text over it", [](CDC &dc) { dc.SetTextAlign(TA_LEFT | TA_BOTTOM); dc.TextOut(12, 30, "-9.8"); },
          readout, false},
+        {"short line across just before", nothing,
+         [](CDC &dc) { dc.MoveTo(15, 24); dc.LineTo(40, 25); readout(dc); }, false},
         {"other value", nothing, [](CDC &dc) { readout(dc); dc.TextOut(10, 30, " 1.235 V"); }, false},
         {"other colour", nothing, [](CDC &dc) { readout(dc); dc.SetTextColor(RGB(0, 0, 255)); dc.TextOut(10, 30, " 1.234 V"); },
          false},
