@@ -2,6 +2,7 @@
 // anything else is drawn, and the pixels are always those of drawing everything.
 #include "platform/dc.h"
 #include "platform/view.h"
+#include "test_view_recording.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -137,7 +138,7 @@ TEST(DcTextMemory, StaysBoundedAndKeepsTheNewest)
 namespace {
 
 // A view whose drawing is one readout; it records what the toolkit asks it to paint.
-class ReadoutView : public CScrollView {
+class ReadoutView : public viewtest::PaintRecording<CScrollView> {
 public:
     ReadoutView()
     {
@@ -158,21 +159,9 @@ public:
         dc.MoveTo(0, 25);
         dc.LineTo(150, 25);
     }
-    QRegion painted;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        painted += event->region();
-        CScrollView::paintEvent(event);
-    }
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using viewtest::settle;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // What a drawing context reports as drawn, and the part of a view's window repainted for it.
 #include "platform/dc.h"
 #include "platform/view.h"
+#include "test_view_recording.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -124,7 +125,7 @@ TEST(DcDirtyRect, PartsCoverTheDrawingWithoutWhatLiesBetween)
 namespace {
 
 // A scroll view that records the regions the toolkit asks it to paint.
-class RecordingView : public CScrollView {
+class RecordingView : public viewtest::PaintRecording<CScrollView> {
 public:
     RecordingView()
     {
@@ -145,21 +146,9 @@ public:
         dc.MoveTo(from.x, from.y);
         dc.LineTo(to.x, to.y);
     }
-    QRegion painted;
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        painted += event->region();
-        CScrollView::paintEvent(event);
-    }
 };
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+using viewtest::settle;
 
 } // namespace
 
