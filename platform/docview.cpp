@@ -87,16 +87,8 @@ CDocument *CDocManager::OnFileNew()
     return OpenNewDocument(*chosen);
 }
 
-CDocument *CDocManager::OpenNewDocument(CDocTemplate &docTemplate)
+CDocument *CDocManager::Adopt(std::unique_ptr<CDocument> doc, CDocTemplate &docTemplate)
 {
-    if (!docTemplate.makeDocument_)
-        return nullptr;
-    std::unique_ptr<CDocument> doc = docTemplate.makeDocument_();
-    if (!doc || !doc->OnNewDocument())
-        return nullptr;
-    doc->SetTitle((docTemplate.GetDocString(CDocTemplate::docName) +
-                   QString::number(++docTemplate.untitledCount_))
-                      .toStdString());
     CDocument *d = doc.get();
     documents_.push_back(std::move(doc));
     docTemplates_.emplace_back(d, &docTemplate);
@@ -107,7 +99,22 @@ CDocument *CDocManager::OpenNewDocument(CDocTemplate &docTemplate)
         Changed();
         return nullptr;
     }
-    Changed();
+    return d;
+}
+
+CDocument *CDocManager::OpenNewDocument(CDocTemplate &docTemplate)
+{
+    if (!docTemplate.makeDocument_)
+        return nullptr;
+    std::unique_ptr<CDocument> doc = docTemplate.makeDocument_();
+    if (!doc || !doc->OnNewDocument())
+        return nullptr;
+    doc->SetTitle((docTemplate.GetDocString(CDocTemplate::docName) +
+                   QString::number(++docTemplate.untitledCount_))
+                      .toStdString());
+    CDocument *d = Adopt(std::move(doc), docTemplate);
+    if (d)
+        Changed();
     return d;
 }
 
@@ -163,18 +170,11 @@ CDocument *CDocManager::OpenDocumentFile(const QString &path, QString *error)
     }
     doc->SetPathName(full.toStdString());
     doc->SetTitle(QFileInfo(full).fileName().toStdString());
-    CDocument *d = doc.get();
-    documents_.push_back(std::move(doc));
-    docTemplates_.emplace_back(d, &docTemplate);
-    if (!docTemplate.CreateNewFrame(*d)) {
-        docTemplates_.pop_back();
-        documents_.pop_back();
-        Changed();
-        return nullptr;
-    }
-    if (onDocumentFileOpened)
+    CDocument *d = Adopt(std::move(doc), docTemplate);
+    if (d && onDocumentFileOpened)
         onDocumentFileOpened(full);
-    Changed();
+    if (d)
+        Changed();
     return d;
 }
 

@@ -194,6 +194,9 @@ public:
 
 private:
     void Changed();
+    // Takes a filled document into the list and opens its first frame; on failure the
+    // document is given up (it could not be reached or closed) and nullptr is returned.
+    CDocument *Adopt(std::unique_ptr<CDocument> doc, CDocTemplate &docTemplate);
 
     std::vector<std::unique_ptr<CDocTemplate>> templates_;
     std::vector<CDocTemplate *> registered_;
