@@ -70,9 +70,37 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
     return true;
 }
 
-bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
-                    bool flush)
+namespace {
+
+// Creates or truncates the file and writes `text`; a file that could not be written
+// completely is removed.
+bool WriteInPlace(const std::string &name, const std::string &text, std::string &error)
 {
+    std::FILE *file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) {
+        error = name + ": cannot create: " + SystemReason();
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    ok = (std::fflush(file) == 0) && ok;
+    const std::string reason = ok ? std::string() : SystemReason();
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        error = name + ": cannot write: " + (reason.empty() ? SystemReason() : reason);
+        std::remove(name.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
+                    bool keepOldOnFailure)
+{
+    if (!keepOldOnFailure)
+        return WriteInPlace(name, text, error);
+
     // Write a temporary file beside the real one and rename it into place, so that a write
     // that fails half-way (a full disk, say) leaves the old file as it was. A name that is a
     // link is followed, so the link itself stays.
@@ -108,7 +136,7 @@ bool WriteWholeFile(const std::string &name, const std::string &text, std::strin
         if (ok)
             done += static_cast<size_t>(n);
     }
-    ok = ok && ::fchmod(fd, mode) == 0 && (!flush || ::fsync(fd) == 0);
+    ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const std::string reason = ok ? std::string() : SystemReason();
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;

@@ -10,12 +10,13 @@
 // `maxBytes` (a device, a pipe or a file picked by mistake) is refused rather than read.
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
                    size_t maxBytes = 64u << 20);
-// Creates or replaces the file with `text`; false with a one-line error naming it. The new
-// contents appear at once and whole: when writing fails, the file keeps what it held before
-// (or does not appear at all), so no partial file remains. `flush` also waits until the data
-// is on the disk (worth it for settings; the sweep log skips it to keep the sweep tick short).
+// Creates or replaces the file with `text`; false with a one-line error naming it. No partial
+// file remains: with `keepOldOnFailure` the new contents are written beside the file, flushed
+// to the disk and renamed into place, so a failed write leaves the old file as it was (worth
+// it for settings); without it the file is written in place and removed when the write fails
+// (the sweep log, whose files are new ones in a series, and whose tick must stay short).
 bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
-                    bool flush = true);
+                    bool keepOldOnFailure = true);
 
 // Appends `value` as printf's "%<width>.6f" would.
 void AppendFixed6(std::string &out, double value, int width);
