@@ -31,7 +31,12 @@ std::string ExecutableDirectory()
     return std::filesystem::path(buffer).parent_path().string();
 }
 
-// The file to hand to dlopen: a bare name is preferred beside the executable.
+#ifndef TRAXIS_DRIVER_RELDIR
+#define TRAXIS_DRIVER_RELDIR "../lib/traxis"
+#endif
+
+// The file to hand to dlopen: a bare name is looked for beside the executable (a build
+// folder), then in the driver folder of an installed program.
 std::string ResolveLibrary(const std::string &which)
 {
     std::string name = which;
@@ -41,12 +46,15 @@ std::string ResolveLibrary(const std::string &which)
         name = "libtraxisdrv.so";
     if (name.find('/') != std::string::npos)
         return name;
-    std::string dir = ExecutableDirectory();
+    const std::string dir = ExecutableDirectory();
     if (!dir.empty()) {
-        std::filesystem::path beside = std::filesystem::path(dir) / name;
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(beside, ec))
-            return beside.string();
+        const std::filesystem::path exeDir(dir);
+        for (const std::filesystem::path &candidate :
+             {exeDir / name, (exeDir / TRAXIS_DRIVER_RELDIR / name).lexically_normal()}) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(candidate, ec))
+                return candidate.string();
+        }
     }
     return name; // the loader's search path
 }

@@ -27,7 +27,8 @@ DriverApi &driverApi();
 
 // Loads a driver build and binds every export of DriverApi. `which` is "sim"
 // (libtraxisdrv-sim.so), "adapter" (libtraxisdrv.so) or a library path; a bare file name
-// is looked for beside the running executable first, then on the loader's search path.
+// is looked for beside the running executable first, then in ../lib/traxis relative to it
+// (an installed program), then on the loader's search path.
 // On failure returns false, leaves the previous binding in place and puts one line
 // into `error`.
 bool LoadDriver(const std::string &which, std::string &error);

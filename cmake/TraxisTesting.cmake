@@ -4,8 +4,45 @@
 #
 # builds a GoogleTest program and registers its tests with CTest. QT gives the program a
 # main() that creates a QApplication first and runs it on the offscreen platform.
-find_package(GTest REQUIRED)
-include(GoogleTest)
+#
+# Test programs are not part of the default build: the target `tests` builds every target
+# defined under tests/ (fuzzers under a fuzz/ folder excepted), so `make test` builds what
+# CTest runs and `make run` none of it.
+find_package(GTest QUIET)
+set(TRAXIS_HAVE_GTEST ${GTest_FOUND})
+if(TRAXIS_HAVE_GTEST)
+  include(GoogleTest)
+endif()
+
+# Every target defined in `dir` and the folders below it, fuzz/ folders left out.
+function(traxis_collect_targets dir out)
+  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    get_filename_component(leaf ${sub} NAME)
+    if(NOT leaf STREQUAL "fuzz")
+      traxis_collect_targets(${sub} more)
+      list(APPEND found ${more})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The target `tests`; called once every folder has been added.
+function(traxis_add_tests_target)
+  set(dir ${PROJECT_SOURCE_DIR}/tests)
+  if(TRAXIS_HAVE_GTEST AND "tests" IN_LIST TRAXIS_PARTS AND EXISTS ${dir}/CMakeLists.txt)
+    add_custom_target(tests)
+    traxis_collect_targets(${dir} targets)
+    if(targets)
+      add_dependencies(tests ${targets})
+    endif()
+  else()
+    add_custom_target(tests
+      COMMAND ${CMAKE_COMMAND} -E echo "error: the tests need GoogleTest (libgtest-dev libgmock-dev); install it and run cmake again"
+      COMMAND ${CMAKE_COMMAND} -E false)
+  endif()
+endfunction()
 
 function(traxis_gtest)
   cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})

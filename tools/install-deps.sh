@@ -1,11 +1,36 @@
 #!/bin/sh
-# Installs the Debian packages the build, the tests and the benchmarks need, and only
-# those that are missing. Does nothing when everything is there.
+# Installs the Debian packages a task needs, and only those that are missing. Does nothing
+# when everything is there.
+#
+#   tools/install-deps.sh [GROUP|PACKAGE ...]
+#
+# Groups: run (build and run the program), test, bench, fuzz, package (make deb, validating
+# the desktop files); without arguments every group (what CI uses). Other words are taken as
+# further package names.
 set -u
-packages="build-essential cmake ninja-build qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev fonts-dejavu-core $*"
+
+group_run="build-essential cmake ninja-build qt6-base-dev qt6-svg-dev fonts-dejavu-core"
+group_test="$group_run libgtest-dev libgmock-dev desktop-file-utils appstream"
+group_bench="$group_run libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth"
+group_fuzz="$group_run clang"
+group_package="$group_run dpkg-dev desktop-file-utils appstream"
+
+[ $# -eq 0 ] && set -- run test bench fuzz package
+packages=""
+for word in "$@"; do
+    case "$word" in
+        run) packages="$packages $group_run" ;;
+        test) packages="$packages $group_test" ;;
+        bench) packages="$packages $group_bench" ;;
+        fuzz) packages="$packages $group_fuzz" ;;
+        package) packages="$packages $group_package" ;;
+        *) packages="$packages $word" ;;
+    esac
+done
 
 missing=""
 for p in $packages; do
+    case " $missing " in *" $p "*) continue ;; esac
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
         missing="$missing $p"
     fi

@@ -1,0 +1,67 @@
+# Where an installed TRAXIS puts its files (below the install prefix), the desktop integration
+# (desktop entry, icons, AppStream metadata, man pages), `uninstall`, and the Debian package.
+#
+#   traxis_install_drivers()   installs every shared library of the calling folder as a driver
+#                              build; driver/ defers it to the end of its CMakeLists.txt.
+
+# The driver builds live in a private folder; the program finds them relative to itself.
+set(TRAXIS_INSTALL_DRIVERDIR "lib/traxis" CACHE STRING
+    "Folder of the driver builds, relative to the install prefix")
+file(RELATIVE_PATH TRAXIS_DRIVER_RELDIR /prefix/${CMAKE_INSTALL_BINDIR}
+     /prefix/${TRAXIS_INSTALL_DRIVERDIR})
+
+function(traxis_install_drivers)
+  get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      install(TARGETS ${target} LIBRARY DESTINATION ${TRAXIS_INSTALL_DRIVERDIR})
+    endif()
+  endforeach()
+endfunction()
+
+set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
+install(FILES ${desktop_dir}/traxis.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${desktop_dir}/org.traxis.Traxis.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${desktop_dir}/traxis.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${desktop_dir}/icons/traxis-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME traxis.png)
+endforeach()
+
+# The man pages come from the manual's source; install those that are there.
+foreach(page traxis.1 traxis-probe.1)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/doc/man/${page})
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+
+# Removes what the last install put down (DESTDIR included), as listed in its manifest.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
+          -P ${PROJECT_SOURCE_DIR}/cmake/TraxisUninstall.cmake
+  VERBATIM)
+
+# `cpack -G DEB` in the build folder (`make deb`): the same tree below /usr, with the
+# package's dependencies read from the libraries the binaries link.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME traxis)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "TRAXIS developers <traxis@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-channel storage scope and spectrum analyser")
+set(CPACK_PACKAGE_DESCRIPTION
+    "TRAXIS turns a PC and a small acquisition adapter on a parallel port into a two-channel\n"
+    "digital storage scope with a spectrum analyser. A simulated adapter build shows test\n"
+    "waves without any hardware.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, so not seen by the library scan: the toolkit's display plugins and the
+# fonts the views draw with.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+include(CPack)
