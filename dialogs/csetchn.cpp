@@ -30,8 +30,7 @@ void ChannelSetupDialog::DoDataExchange(DataExchange &dx)
 {
     DDX_Text(dx, I::ChannelEdit, channelNumber);
     DDV_MinMaxInt(dx, channelNumber, 1, 22);
-    DDX_Text(dx, I::VertPosEdit, values.vertPos);
-    DDV_MinMaxInt(dx, values.vertPos, -100, 100);
+    DDX_TextInRange(dx, I::VertPosEdit, values.vertPos, -100, 100);
     DDX_Text(dx, I::OffsetEdit, values.offsetVolts);
     DDV_MinMaxFloat(dx, values.offsetVolts, -100000.0f, 100000.0f);
     // A group with no button checked (a value outside it) keeps the value it was given.

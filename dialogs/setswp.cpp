@@ -36,17 +36,13 @@ bool SweepSetupDialog::OnInitDialog()
 void SweepSetupDialog::DoDataExchange(DataExchange &dx)
 {
     SweepSetupValues &v = values;
-    DDX_Text(dx, I::LengthEdit, v.sweepLength);
-    DDV_MinMaxInt(dx, v.sweepLength, 500, 32767);
-    DDX_Text(dx, I::TrigLevelEdit, v.trigLevel);
-    DDV_MinMaxInt(dx, v.trigLevel, -100, 100);
+    DDX_TextInRange(dx, I::LengthEdit, v.sweepLength, 500, 32767);
+    DDX_TextInRange(dx, I::TrigLevelEdit, v.trigLevel, -100, 100);
     DDX_Text(dx, I::DelayEdit, v.delaySeconds);
     DDV_MinMaxFloat(dx, v.delaySeconds, 0.0f, 13.1f);
-    DDX_Text(dx, I::HoldEdit, v.holdTime);
-    DDV_MinMaxUInt(dx, v.holdTime, 0, 65530);
+    DDX_TextInRange(dx, I::HoldEdit, v.holdTime, 0, 65530);
     DDX_Check(dx, I::EraseCheck, v.eraseEachSweep);
-    DDX_Text(dx, I::LocEdit, v.displayLoc);
-    DDV_MinMaxInt(dx, v.displayLoc, -320, 320);
+    DDX_TextInRange(dx, I::LocEdit, v.displayLoc, -320, 320);
 }
 
 void SweepSetupDialog::OnOK()

@@ -124,6 +124,21 @@ template <class Real> void ExchangeReal(DataExchange &dx, int id, Real &value, i
     }
 }
 
+// The text is read as a wide integer, so that the range, not the value's type, decides.
+template <class Int>
+void ExchangeIntegerInRange(DataExchange &dx, int id, Int &value, long minValue, long maxValue)
+{
+    long long wide = value;
+    ExchangeInteger(dx, id, wide);
+    if (!dx.SaveAndValidate() || !dx.Active())
+        return;
+    if (wide < minValue || wide > maxValue) {
+        dx.Fail(IntRangeMessage(minValue, maxValue));
+        return;
+    }
+    value = static_cast<Int>(wide);
+}
+
 } // namespace
 
 QWidget *DataExchange::PrepareCtrl(int id)
@@ -234,6 +249,16 @@ void DDX_Text(DataExchange &dx, int id, QString &value)
     const auto same = [](const QString &v) { return v; };
     const auto any = [](const QString &text) -> std::optional<QString> { return text; };
     ExchangeText(dx, id, value, same, any, "");
+}
+
+void DDX_TextInRange(DataExchange &dx, int id, int16_t &value, long minValue, long maxValue)
+{
+    ExchangeIntegerInRange(dx, id, value, minValue, maxValue);
+}
+
+void DDX_TextInRange(DataExchange &dx, int id, uint16_t &value, long minValue, long maxValue)
+{
+    ExchangeIntegerInRange(dx, id, value, minValue, maxValue);
 }
 
 void DDV_MinMaxInt(DataExchange &dx, long value, long minValue, long maxValue)

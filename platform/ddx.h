@@ -54,6 +54,11 @@ void DDX_Text(DataExchange &dx, int id, float &value);
 void DDX_Text(DataExchange &dx, int id, double &value);
 void DDX_Text(DataExchange &dx, int id, QString &value);
 
+// An integer field with its range, bounds included: a text that is an integer outside the
+// range gets the range message, also when it lies beyond what `value` can hold (-1 for an
+// unsigned field, 32768 for a 16-bit one). `value` only takes a value inside the range.
+void DDX_TextInRange(DataExchange &dx, int id, int16_t &value, long minValue, long maxValue);
+void DDX_TextInRange(DataExchange &dx, int id, uint16_t &value, long minValue, long maxValue);
 // Range checks on the value just exchanged, while saving; bounds included.
 void DDV_MinMaxInt(DataExchange &dx, long value, long minValue, long maxValue);
 void DDV_MinMaxUInt(DataExchange &dx, unsigned long value, unsigned long minValue,

@@ -47,9 +47,11 @@ CMDIChildWnd *CDocTemplate::CreateNewFrame(CDocument &document)
     auto *frame = new CMDIChildWnd(document, *this, view);
     main->AddChildFrame(frame);
     docManager().OnFrameCreated(frame);
+    // The initial update comes before the activation: a view that draws its document when it
+    // gets the focus must not have that drawing marked stale by its own first update.
+    view->OnInitialUpdate();
     frame->show();
     main->MDIActivate(frame);
-    view->OnInitialUpdate();
     return frame;
 }
 

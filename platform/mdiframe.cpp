@@ -108,8 +108,28 @@ void CMDIFrameWnd::SetAccelerators(const AccelTable &table)
         auto *sc = new QShortcut(QKeySequence(a.keys), this);
         sc->setContext(Qt::WindowShortcut);
         const int id = a.id;
-        connect(sc, &QShortcut::activated, this, [this, id] { RunCommand(id); });
+        const QKeyCombination keys = a.keys;
+        connect(sc, &QShortcut::activated, this, [this, keys, id] { RunCommand(AcceleratorCommand(keys, id)); });
     }
+}
+
+int CMDIFrameWnd::AcceleratorCommand(QKeyCombination keys, int tableId) const
+{
+    const QKeySequence wanted(keys);
+    for (const QAction *top : menuBar()->actions()) {
+        const QMenu *menu = top->menu();
+        if (!menu)
+            continue;
+        for (const QAction *a : menu->actions()) {
+            const qsizetype tab = a->text().indexOf(QLatin1Char('\t'));
+            if (tab < 0 || CommandIdOf(a) <= 0)
+                continue;
+            const QKeySequence named(a->text().mid(tab + 1), QKeySequence::PortableText);
+            if (named == wanted)
+                return CommandIdOf(a);
+        }
+    }
+    return tableId;
 }
 
 void CMDIFrameWnd::SetAppTitle(const QString &title)

@@ -34,7 +34,12 @@ public:
     // Menus: `noDocMenu` while no document is open, `docMenu` while any is. Both must
     // outlive the frame.
     void SetMenus(const MenuData *noDocMenu, const MenuData *docMenu);
+    // Each key of `table` runs the command of the shown menu's item that names the key after
+    // its tab ("&Open CFG ...\tCtrl+O"), so that a key does what its menu label says; keys no
+    // item names run the table's command.
     void SetAccelerators(const AccelTable &table);
+    // The command a key runs now: the shown menu's item that names it, else `tableId`.
+    int AcceleratorCommand(QKeyCombination keys, int tableId) const;
     // The list whose entries the File menu offers in place of ID_FILE_MRU_FILE1.
     void SetRecentFileList(CRecentFileList *list) { recentFiles_ = list; }
     // The next target on the command route after this frame (the application).

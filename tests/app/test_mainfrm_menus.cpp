@@ -119,13 +119,16 @@ TEST_F(AppTest, AcceleratorsReachTheirCommands)
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     view->setFocus();
 
-    // Ctrl+O is the platform's File Open: every file offered, opened as a log.
+    // Ctrl+O does what the menu shows for it: Open CFG, with the configuration filter.
     promptAnswer.clear();
     QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].title, QStringLiteral("Open"));
-    EXPECT_EQ(prompts[0].filters, QStringList{AllFilesFilter()});
+    EXPECT_EQ(prompts[0].filters,
+              (QStringList{QStringLiteral("Configuration (*.cfg)"), AllFilesFilter()}));
+    EXPECT_EQ(prompts[0].defaultSuffix, QStringLiteral("cfg"));
     EXPECT_TRUE(prompts[0].mustExist);
+    prompts.clear();
 
     // Ctrl+S saves the configuration; Ctrl+N opens a second document, which is not live.
     configFileState().configFileName = FilePath(QStringLiteral("keys.cfg")).toStdString();
@@ -136,4 +139,13 @@ TEST_F(AppTest, AcceleratorsReachTheirCommands)
     ASSERT_EQ(docManager().Documents().size(), 2u);
     EXPECT_EQ(Live(), live);
     EXPECT_TRUE(boxes->records.empty());
+
+    // With no document open the menu shows Ctrl+O for File Open, and so it runs File Open:
+    // every file offered.
+    docManager().CloseAllDocuments();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->AcceleratorCommand(Qt::CTRL | Qt::Key_O, ID_FILE_OPEN), ID_FILE_OPEN);
+    QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].filters, QStringList{AllFilesFilter()});
 }

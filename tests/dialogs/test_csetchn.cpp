@@ -67,6 +67,7 @@ TEST_F(ChannelSetupTest, OkAcceptsTheLimitsAndRefusesBeyondWithTheRangeMessage)
         {"100", "-100000", nullptr, 0},
         {"101", "0", "Please enter an integer between -100 and 100.", I::VertPosEdit},
         {"-101", "0", "Please enter an integer between -100 and 100.", I::VertPosEdit},
+        {"40000", "0", "Please enter an integer between -100 and 100.", I::VertPosEdit},
         {"1.5", "0", "Please enter an integer.", I::VertPosEdit},
         {"0", "100001", "Please enter a number between -100000 and 100000.", I::OffsetEdit},
         {"0", "volts", "Please enter a number.", I::OffsetEdit},

@@ -78,13 +78,19 @@ TEST_F(SweepSetupTest, OkChecksTheFieldsInOrderWithTheirBounds)
         {"32767", "-100", "13.1", "65530", nullptr, 0},
         {"500", "100", "0", "0", nullptr, 0},
         {"499", "0", "0", "0", "Please enter an integer between 500 and 32767.", I::LengthEdit},
-        {"32768", "0", "0", "0", "Please enter an integer.", I::LengthEdit},
+        // Integers beyond what the field's type holds still get the range message.
+        {"32768", "0", "0", "0", "Please enter an integer between 500 and 32767.", I::LengthEdit},
+        {"99999999999", "0", "0", "0", "Please enter an integer between 500 and 32767.", I::LengthEdit},
         {"", "0", "0", "0", "Please enter an integer.", I::LengthEdit},
+        {"5e2", "0", "0", "0", "Please enter an integer.", I::LengthEdit},
+        {"500", "-40000", "0", "0", "Please enter an integer between -100 and 100.", I::TrigLevelEdit},
         {"500", "101", "0", "0", "Please enter an integer between -100 and 100.", I::TrigLevelEdit},
         {"500", "0", "13.2", "0", "Please enter a number between 0 and 13.1.", I::DelayEdit},
         {"500", "0", "-1", "0", "Please enter a number between 0 and 13.1.", I::DelayEdit},
         {"500", "0", "1s", "0", "Please enter a number.", I::DelayEdit},
         {"500", "0", "0", "65531", "Please enter an integer between 0 and 65530.", I::HoldEdit},
+        {"500", "0", "0", "-1", "Please enter an integer between 0 and 65530.", I::HoldEdit},
+        {"500", "0", "0", "65536", "Please enter an integer between 0 and 65530.", I::HoldEdit},
         // Two bad fields: only the first in the order is reported.
         {"499", "0", "99", "0", "Please enter an integer between 500 and 32767.", I::LengthEdit},
     };
