@@ -61,9 +61,7 @@ int RunWindowProgram(int argc, char **argv)
         return Fail(error, 1);
 
     QApplication qtApp(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("TRAXIS"));
-    QCoreApplication::setApplicationName(QStringLiteral("traxis"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("TRAXIS"));
+    SetApplicationIdentity();
 
     int status = 0;
     {

@@ -335,6 +335,12 @@ void CTraxisApp::OnFilePrintSetup()
     dialog.exec();
 }
 
+void SetApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TRAXIS"));
+    QCoreApplication::setApplicationName(QStringLiteral("traxis"));
+}
+
 bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::string &error)
 {
     for (int i = 1; i < argc; ++i) {

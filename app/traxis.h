@@ -61,6 +61,10 @@ private:
 // The running application, or null.
 CTraxisApp *theApp();
 
+// The names the toolkit knows the program by (settings, desktop). No display name: the toolkit
+// would append it to every window title.
+void SetApplicationIdentity();
+
 // The window program's command line: `traxis [/1|/2|/3] [--driver sim|adapter|PATH]`, plus
 // options used by measurements that are not offered to users.
 struct WindowOptions {

@@ -57,11 +57,7 @@ int AnswerOf(QMessageBox::StandardButton button, unsigned flags)
 
 } // namespace
 
-QString MessageBoxTitle()
-{
-    const QString name = QGuiApplication::applicationDisplayName();
-    return name.isEmpty() ? QStringLiteral("TRAXIS") : name;
-}
+QString MessageBoxTitle() { return QStringLiteral("TRAXIS"); }
 
 int ShowMessageBox(const QString &text, unsigned flags, QWidget *parent)
 {

@@ -43,7 +43,7 @@ struct MessageBoxRecord {
 // Closing the box counts as Cancel where there is one, else as the only or last button.
 int ShowMessageBox(const QString &text, unsigned flags = MB_OK, QWidget *parent = nullptr);
 
-// The title boxes carry: the application's display name, or "TRAXIS".
+// The title boxes carry: the program's short name.
 QString MessageBoxTitle();
 
 // Replace showing by a function that gets each box and returns the answer. An empty hook

@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QMdiArea>
 
 #include <fstream>
@@ -242,4 +243,17 @@ TEST(WindowOptions, CommandLine)
             EXPECT_FALSE(error.empty());
         }
     }
+}
+
+TEST(WindowTitles, TheToolkitAddsNothingToTheProgramsTitles)
+{
+    // The toolkit appends a display name, when one is set, to the title of every window.
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    SetApplicationIdentity();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("traxis"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName()); // i.e. none set
+    EXPECT_EQ(MessageBoxTitle(), QStringLiteral("TRAXIS"));
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
 }
