@@ -348,7 +348,8 @@ void CTraxisView::ErasePass(CDC &dc)
     drawnExpansion = expansion;
     EraseCursors(dc);
     DrawMarkers(dc);
-    DrawCursors(dc);
     DrawFrame(dc);
     DrawGrid(dc);
+    // After the grid, whose dotted lines would otherwise cut a cursor lying on one of them.
+    DrawCursors(dc);
 }

@@ -150,3 +150,20 @@ TEST_F(ScopeViewTest, FocusMakesTheDocumentCurrentAndLeavesNoDanglingView)
     EXPECT_EQ(viewFocus().lastScopeView, nullptr);
     RefreshReadouts(); // nothing left to refresh
 }
+
+TEST_F(ScopeViewTest, CursorsOnDivisionLinesStayVisibleThroughEachSweepsErase)
+{
+    // Pair 1 on the third vertical and the second horizontal division line of the grid,
+    // pair 2 on the fifth vertical one; each erase pass redraws the grid.
+    view->PlaceCursor(0, 150, 80);
+    view->PlaceCursor(1, 250, -1);
+    view->OnUpdate(nullptr, HINT_LOCATION);
+    sweepCycle().eraseEachSweep = 1;
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        StartSweep();
+        Deliver(500, [](int, int) { return int16_t{-100}; });
+    }
+    EXPECT_EQ(Count(kBlue, 210, 210, 60, 299), 240 - 1); // solid, less where channel 2 crosses
+    EXPECT_EQ(Count(kBlue, 60, 559, 140, 140), 500);
+    EXPECT_EQ(Count(kBlue, 310, 310, 60, 77), 18); // the first dash of pair 2
+}
