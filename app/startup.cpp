@@ -62,16 +62,22 @@ bool StartAcquisition(std::string &error)
     }
     api.STARTDVR(hw.portIndex);
     driverStarted = true;
-
-    if (CTraxisDoc *live = documentState().liveDocument) {
-        InitSweepFromDriver(live->sweepSettings);
-        const int channels = std::min(hw.driverConfig->channelInfo & 0x1F, 2);
-        for (int i = 0; i < channels; ++i) {
-            live->channelSettings[i].channelIndex = static_cast<int16_t>(i);
-            InitChannelFromDriver(live->channelSettings[i]);
-        }
-    }
+    BringLiveDocumentInLine();
     return true;
+}
+
+void BringLiveDocumentInLine()
+{
+    const DriverConfig *config = hardwareSelection().driverConfig;
+    CTraxisDoc *live = documentState().liveDocument;
+    if (!driverStarted || config == nullptr || live == nullptr)
+        return;
+    InitSweepFromDriver(live->sweepSettings);
+    const int channels = std::min(config->channelInfo & 0x1F, 2);
+    for (int i = 0; i < channels; ++i) {
+        live->channelSettings[i].channelIndex = static_cast<int16_t>(i);
+        InitChannelFromDriver(live->channelSettings[i]);
+    }
 }
 
 void StopAcquisition()

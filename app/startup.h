@@ -23,6 +23,12 @@ void InstallCoreCallOuts();
 // error when DVRCONFIG gives no description.
 bool StartAcquisition(std::string &error);
 
+// Once the driver is started: the live document's settings brought in line with the driver's
+// description and pushed to it through the setters (it must be current for that), as start-up
+// does for the first one. Also run for a live document made later, so that the adapter never
+// keeps the settings of one that was closed. Does nothing before start or without one.
+void BringLiveDocumentInLine();
+
 // ENDDVR, once, if the driver was started; safe to call again.
 void StopAcquisition();
 

@@ -103,6 +103,12 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
                                                                    NewTraxisDoc, NewScopeView),
                                     false);
     dm.onDocumentFileOpened = [this](const QString &path) { recentFiles_.Add(path); };
+    // A live document made after start-up (the previous one closed) takes the adapter over
+    // as the first one did; before start-up has run this does nothing.
+    dm.onNewDocumentOpened = [](CDocument *doc) {
+        if (doc == documentState().liveDocument)
+            BringLiveDocumentInLine();
+    };
 
     // 4. The main frame.
     frame_ = std::make_unique<CMainFrame>();

@@ -115,6 +115,8 @@ CDocument *CDocManager::OpenNewDocument(CDocTemplate &docTemplate)
                    QString::number(++docTemplate.untitledCount_))
                       .toStdString());
     CDocument *d = Adopt(std::move(doc), docTemplate);
+    if (d && onNewDocumentOpened)
+        onNewDocumentOpened(d);
     if (d)
         Changed();
     return d;
@@ -209,6 +211,7 @@ void CDocManager::Reset()
 {
     CloseAllDocuments();
     onDocumentFileOpened = nullptr;
+    onNewDocumentOpened = nullptr;
     registered_.clear();
     templates_.clear();
 }

@@ -189,6 +189,8 @@ public:
 
     // Called after a document was opened from a file (the recent-file list follows it).
     std::function<void(const QString &path)> onDocumentFileOpened;
+    // Called after a document was created as new and its first window opened (File New).
+    std::function<void(CDocument *document)> onNewDocumentOpened;
     // Called whenever the set of documents or windows changed (menus and titles follow).
     std::function<void()> onChanged;
 

@@ -215,6 +215,29 @@ TEST_F(AppTest, ClosingTheLiveDocumentPausesUntilTheNextFileNew)
     ASSERT_TRUE(RunUntilSweepComplete());
 }
 
+TEST_F(AppTest, ALiveDocumentMadeAfterTheFirstMeasuresWithTheSettingsItShows)
+{
+    ASSERT_TRUE(RunUntilSweepComplete());
+    const float hz = liveMeasurements()[0].frequencyHz;
+    const int16_t rate = Live()->sweepSettings.rateIndex;
+    const int16_t range = Live()->channelSettings[0].rangeIndex;
+    ASSERT_GT(hz, 0.0f);
+    // The adapter is set to another rate and range, then the live document goes.
+    Choose(frame->SweepBar(), IDC_SWEEP_RATE, rate - 1);
+    Choose(frame->ChannelBar(), IDC_RANGE_1, (range + 3) % 8);
+    ASSERT_EQ(Live()->sweepSettings.rateIndex, rate - 1);
+    docManager().CloseDocument(Live());
+
+    // The new live document has its defaults, and the adapter takes them as at start-up.
+    ASSERT_TRUE(frame->RunCommand(ID_FILE_NEW));
+    ASSERT_NE(Live(), nullptr);
+    EXPECT_EQ(Live()->sweepSettings.rateIndex, rate);
+    EXPECT_EQ(frame->SweepBar()->Controls().ControlAs<QComboBox>(IDC_SWEEP_RATE)->currentIndex(), rate);
+    EXPECT_EQ(frame->ChannelBar()->Controls().ControlAs<QComboBox>(IDC_RANGE_1)->currentIndex(), range);
+    ASSERT_TRUE(RunUntilSweepComplete());
+    EXPECT_NEAR(liveMeasurements()[0].frequencyHz, hz, 0.05 * hz);
+}
+
 TEST_F(AppTest, WindowCommandsWorkOnTheActiveDocument)
 {
     CTraxisDoc *live = Live();
