@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "acquisition/cformat.h"
 #include "acquisition/driverapi.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
@@ -84,7 +85,7 @@ std::string StatusText(int16_t state)
     const CTraxisDoc *live = documentState().liveDocument;
     if (state == STATUS_TIMED_WAIT && live != nullptr && live->sweepSettings.holdTime != 0) {
         char count[16];
-        std::snprintf(count, sizeof count, "%5u", static_cast<unsigned>(sweepCycle().holdCounter));
+        FormatC(count, sizeof count, "%5u", static_cast<unsigned>(sweepCycle().holdCounter));
         text += count;
     }
     return text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "acquisition/cformat.h"
 #include "acquisition/driverapi.h"
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
@@ -309,9 +310,9 @@ std::vector<std::string> RangeListTexts()
         const unsigned mv = dc->rangeTable[i];
         char text[32];
         if (mv < 1000)
-            std::snprintf(text, sizeof text, "%5d mV FS", static_cast<int>(mv));
+            FormatC(text, sizeof text, "%5d mV FS", static_cast<int>(mv));
         else
-            std::snprintf(text, sizeof text, "%5d V FS", static_cast<int>(mv / 1000));
+            FormatC(text, sizeof text, "%5d V FS", static_cast<int>(mv / 1000));
         texts.emplace_back(text);
     }
     return texts;
@@ -330,14 +331,14 @@ std::vector<std::string> RateListTexts(int32_t multiplier)
         t = 50.0f * t;
         char text[48];
         if (t >= 0.99999) {
-            std::snprintf(text, sizeof text, "%5.1f S", static_cast<double>(t));
+            FormatC(text, sizeof text, "%5.1f S", static_cast<double>(t));
         } else {
             t = 1000.0f * t;
             if (t >= 0.999999) {
-                std::snprintf(text, sizeof text, "%5.1f mS", static_cast<double>(t));
+                FormatC(text, sizeof text, "%5.1f mS", static_cast<double>(t));
             } else {
                 t = 1000.0f * t;
-                std::snprintf(text, sizeof text, "%5.1f uS", static_cast<double>(t));
+                FormatC(text, sizeof text, "%5.1f uS", static_cast<double>(t));
             }
         }
         texts.emplace_back(text);

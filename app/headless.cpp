@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "acquisition/cformat.h"
 #include "acquisition/driverapi.h"
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
@@ -63,10 +64,13 @@ public:
         if (!print_)
             return;
         for (const MeasurementRecord &m : liveMeasurements())
-            std::printf("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g\n", completed, m.channel + 1,
-                        double(m.rmsVolts), double(m.dcVolts), double(m.peakToPeakVolts),
-                        double(m.peakVolts), double(m.minVolts), double(m.levelDb),
-                        double(m.periodSeconds), double(m.frequencyHz));
+            std::fputs(FormatCString("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g\n", completed, m.channel + 1,
+                                     double(m.rmsVolts), double(m.dcVolts),
+                                     double(m.peakToPeakVolts), double(m.peakVolts),
+                                     double(m.minVolts), double(m.levelDb),
+                                     double(m.periodSeconds), double(m.frequencyHz))
+                           .c_str(),
+                       stdout);
         std::fflush(stdout);
     }
     long completed = 0;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <cstdlib>
 #include <QDesktopServices>
 #include <QFile>
@@ -82,6 +83,9 @@ CTraxisApp::~CTraxisApp()
 
 bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error)
 {
+    // The toolkit put the C library into the user's locale when the application object was
+    // made; numbers keep their decimal point in files, on the clipboard and on screen.
+    std::setlocale(LC_NUMERIC, "C");
     // 1. Colours of dialogs and message boxes.
     SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
     if (QApplication::windowIcon().isNull())

@@ -5,6 +5,14 @@
 # builds a GoogleTest program and registers its tests with CTest. QT gives the program a
 # main() that creates a QApplication first and runs it on the offscreen platform.
 #
+#   traxis_use_comma_locale(<target>)
+#
+# gives a test program a locale whose decimal separator is a comma (de_DE.UTF-8, built into
+# the build tree with localedef, so no system locale need be generated): the definitions
+# TRAXIS_COMMA_LOCALE (its name) and TRAXIS_COMMA_LOCPATH (the LOCPATH that finds it). A QT
+# program then runs under it as a user's session would: its QApplication is created with
+# LC_ALL set to that locale.
+#
 # Test programs are not part of the default build: the target `tests` builds every target
 # defined under tests/ (fuzzers under a fuzz/ folder excepted), so `make test` builds what
 # CTest runs and `make run` none of it.
@@ -65,4 +73,20 @@ function(traxis_gtest)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
+
+set(TRAXIS_TEST_LOCPATH ${CMAKE_BINARY_DIR}/test-locale)
+add_custom_command(OUTPUT ${TRAXIS_TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TRAXIS_TEST_LOCPATH}
+  # localedef exits with 1 for mere warnings; what counts is the compiled locale.
+  COMMAND sh -c "localedef -i de_DE -f UTF-8 \"$1\" || true; test -s \"$1/LC_NUMERIC\"" sh
+          ${TRAXIS_TEST_LOCPATH}/de_DE.UTF-8
+  COMMENT "Compiling the de_DE.UTF-8 locale for the tests"
+  VERBATIM)
+add_custom_target(traxis_test_locale DEPENDS ${TRAXIS_TEST_LOCPATH}/de_DE.UTF-8/LC_NUMERIC)
+
+function(traxis_use_comma_locale target)
+  add_dependencies(${target} traxis_test_locale)
+  target_compile_definitions(${target} PRIVATE TRAXIS_COMMA_LOCALE="de_DE.UTF-8"
+    TRAXIS_COMMA_LOCPATH="${TRAXIS_TEST_LOCPATH}")
 endfunction()

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acquisition/cformat.h"
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 #include "files/logname.h"
@@ -65,7 +66,7 @@ void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
     out.reserve(out.size() + 1200 + static_cast<size_t>(count) * 43);
 
     char line[160];
-    std::snprintf(line, sizeof line, "SWP0, %3d, %6d, %10ld, %10f,", 2, static_cast<int>(count),
+    FormatC(line, sizeof line, "SWP0, %3d, %6d, %10ld, %10f,", 2, static_cast<int>(count),
                   static_cast<long>(sw.samplePeriodNs), static_cast<double>(sw.delaySeconds));
     out += line;
     std::tm local{};
@@ -74,11 +75,11 @@ void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
     if (std::strftime(line, sizeof line, " %H:%M:%S  %m/%d/%y", &local) > 0)
         out += line;
     out += kCrLf;
-    std::snprintf(line, sizeof line, " %3d, %5d, %5d ", sw.trigMode, sw.trigSource, sw.trigLevel);
+    FormatC(line, sizeof line, " %3d, %5d, %5d ", sw.trigMode, sw.trigSource, sw.trigLevel);
     out += line;
     out += kCrLf;
     out += " TITLE\r\n COMMENT\r\n";
-    std::snprintf(line, sizeof line, " %4d", sw.rateIndex);
+    FormatC(line, sizeof line, " %4d", sw.rateIndex);
     out += line;
     AppendRow(out, "", {double(ch[0].rangeIndex), double(ch[1].rangeIndex)}, true);
     const MeasurementRecord &m0 = measured[0], &m1 = measured[1];

@@ -1,5 +1,7 @@
 #include "files/logname.h"
 
+#include "acquisition/cformat.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -72,7 +74,7 @@ void WriteBaseNumber(NameParts &p)
 std::string Extension(int64_t value)
 {
     char text[32];
-    std::snprintf(text, sizeof text, ".%3.3lld", static_cast<long long>(value));
+    FormatC(text, sizeof text, ".%3.3lld", static_cast<long long>(value));
     return text;
 }
 

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "acquisition/cformat.h"
+
 namespace {
 
 void Pad(std::string &out, const char *first, const char *last, int width)
@@ -201,7 +203,7 @@ void AppendFixed6(std::string &out, double value, int width)
         return;
     }
     if (!std::isfinite(value)) {
-        const int n = std::snprintf(text, sizeof text, "%*f", width, value);
+        const int n = FormatC(text, sizeof text, "%*f", width, value);
         out.append(text, static_cast<size_t>(n));
         return;
     }

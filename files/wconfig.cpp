@@ -1,11 +1,11 @@
 #include "files/wconfig.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "acquisition/cformat.h"
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
@@ -43,9 +43,9 @@ void AppendLine(std::string &out, const char *format, double value, Kind kind)
 {
     char text[64];
     if (kind == Kind::Real)
-        std::snprintf(text, sizeof text, format, value);
+        FormatC(text, sizeof text, format, value);
     else
-        std::snprintf(text, sizeof text, format, static_cast<long>(value));
+        FormatC(text, sizeof text, format, static_cast<long>(value));
     out += text;
     out += "\r\n";
 }
@@ -94,6 +94,12 @@ bool ParseToken(std::string_view token, Kind kind, double &value)
     return InRange(value, kind);
 }
 
+// The white space between numbers, the same in every locale.
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 std::string LineOf(int line)
 {
     return "line " + std::to_string(line);
@@ -137,7 +143,7 @@ bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &e
     size_t pos = 0;
     int line = 1;
     for (int index = 0; index < kConfigValueCount; ++index) {
-        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        while (pos < text.size() && IsBlank(text[pos])) {
             if (text[pos] == '\n')
                 ++line;
             ++pos;
@@ -149,7 +155,7 @@ bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &e
             return false;
         }
         const size_t start = pos;
-        while (pos < text.size() && !std::isspace(static_cast<unsigned char>(text[pos])))
+        while (pos < text.size() && !IsBlank(text[pos]))
             ++pos;
         const std::string_view token = text.substr(start, pos - start);
         if (!ParseToken(token, field.kind, parsed.values[index])) {

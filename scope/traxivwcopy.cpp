@@ -2,6 +2,7 @@
 // command routing.
 #include "scope/traxivw.h"
 
+#include "acquisition/cformat.h"
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 #include "platform/clipboard.h"
@@ -30,17 +31,17 @@ std::string SweepAsText(CTraxisDoc &doc)
                                     doc.BufferCapacity(0), doc.BufferCapacity(1)});
     std::string text;
     char line[128];
-    int n = std::snprintf(line, sizeof line, "%10f, %10f, %12f\r\n", t, 0.0, 0.0);
+    int n = FormatC(line, sizeof line, "%10f, %10f, %12f\r\n", t, 0.0, 0.0);
     text.reserve(static_cast<size_t>(std::max(n, 0)) * static_cast<size_t>(count) + 100);
     for (int32_t i = 0; i < count; ++i) {
         // Each field is formatted on its own, so a wide number only makes its line longer.
-        n = std::snprintf(line, sizeof line, "%10f", t);
+        n = FormatC(line, sizeof line, "%10f", t);
         text.append(line, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
         t += dt;
         for (int ch = 0; ch < 2; ++ch) {
             const float code = static_cast<float>(doc.sampleBuffers[ch][static_cast<size_t>(i)]);
             const float v = (code * voltsPerCode[ch] + offset[ch]) * probe[ch];
-            n = std::snprintf(line, sizeof line, ", %10f", static_cast<double>(v));
+            n = FormatC(line, sizeof line, ", %10f", static_cast<double>(v));
             text.append(line, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
         }
         text.append("\r\n");

@@ -1,6 +1,7 @@
 // The scope view's cursor pairs, keys, mouse, focus and the Sweep View command.
 #include "scope/traxivw.h"
 
+#include "acquisition/cformat.h"
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
@@ -21,11 +22,11 @@ std::string cursorTimeText(float t)
     char text[64];
     const float a = std::fabs(t);
     if (a >= 1.0f)
-        std::snprintf(text, sizeof text, "%8.3f S", static_cast<double>(t));
+        FormatC(text, sizeof text, "%8.3f S", static_cast<double>(t));
     else if (a >= 0.001f)
-        std::snprintf(text, sizeof text, "%8.3f mS", static_cast<double>(t) * 1000.0);
+        FormatC(text, sizeof text, "%8.3f mS", static_cast<double>(t) * 1000.0);
     else
-        std::snprintf(text, sizeof text, "%8.3f uS", static_cast<double>(t) * 1e6);
+        FormatC(text, sizeof text, "%8.3f uS", static_cast<double>(t) * 1e6);
     return text;
 }
 
@@ -34,11 +35,11 @@ std::string cursorVoltText(float v)
     char text[64];
     const float a = std::fabs(v);
     if (a >= 1000.0f)
-        std::snprintf(text, sizeof text, "%8.3f kV", static_cast<double>(v) * 0.001);
+        FormatC(text, sizeof text, "%8.3f kV", static_cast<double>(v) * 0.001);
     else if (a >= 1.0f)
-        std::snprintf(text, sizeof text, "%8.3f V", static_cast<double>(v));
+        FormatC(text, sizeof text, "%8.3f V", static_cast<double>(v));
     else
-        std::snprintf(text, sizeof text, "%8.3f mV", static_cast<double>(v) * 1000.0);
+        FormatC(text, sizeof text, "%8.3f mV", static_cast<double>(v) * 1000.0);
     return text;
 }
 

@@ -2,6 +2,7 @@
 // printing of the scope view.
 #include "scope/traxivw.h"
 
+#include "acquisition/cformat.h"
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
@@ -28,9 +29,9 @@ std::string windowTimeText(double t, bool padLeft)
     }
     char text[64];
     if (padLeft)
-        std::snprintf(text, sizeof text, "      %7.3f %s", value, unit);
+        FormatC(text, sizeof text, "      %7.3f %s", value, unit);
     else
-        std::snprintf(text, sizeof text, "%7.3f %s      ", value, unit);
+        FormatC(text, sizeof text, "%7.3f %s      ", value, unit);
     return text;
 }
 
@@ -49,7 +50,7 @@ std::string SweepRateText(int32_t samplePeriodNs)
     static const char *const formats[] = {"Sweep Rate ns/div %5d   ", "Sweep Rate us/div %5d   ",
                                           "Sweep Rate ms/div %5d   ", "Sweep Rate s/div %5d   "};
     char text[64];
-    std::snprintf(text, sizeof text, formats[std::min(unit, 3)], static_cast<int>(r));
+    FormatC(text, sizeof text, formats[std::min(unit, 3)], static_cast<int>(r));
     return text;
 }
 
@@ -59,9 +60,9 @@ std::string VoltsPerDivisionText(const ChannelSettings &channel)
     const unsigned mv = hardwareSelection().typeTag == 1 ? fs / 3 : fs / 5;
     char text[32];
     if (mv < 1000)
-        std::snprintf(text, sizeof text, "0.%3.3u", mv);
+        FormatC(text, sizeof text, "0.%3.3u", mv);
     else
-        std::snprintf(text, sizeof text, "%3u", mv / 1000);
+        FormatC(text, sizeof text, "%3u", mv / 1000);
     return text;
 }
 
@@ -93,8 +94,8 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect)
         const MeasurementRecord &m = live ? liveMeasurements()[static_cast<size_t>(w)] : doc.measurements[w];
         const ChannelSettings &channel = doc.channelSettings[w];
         char number[16], level[32];
-        std::snprintf(number, sizeof number, "%5d", w + 1);
-        std::snprintf(level, sizeof level, "%7.2f dB  ", static_cast<double>(m.levelDb));
+        FormatC(number, sizeof number, "%5d", w + 1);
+        FormatC(level, sizeof level, "%7.2f dB  ", static_cast<double>(m.levelDb));
         const std::string cells[] = {
             number,
             VoltsPerDivisionText(channel),

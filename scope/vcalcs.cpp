@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "acquisition/cformat.h"
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 
@@ -146,22 +147,22 @@ void FormatTime(char *text, std::size_t size, float value)
 {
     const double v = value;
     if (v >= 1.0)
-        std::snprintf(text, size, "%7.3f Sec      ", v);
+        FormatC(text, size, "%7.3f Sec      ", v);
     else if (v >= 0.001)
-        std::snprintf(text, size, "%7.3f mSec      ", static_cast<double>(value * 1000.0f));
+        FormatC(text, size, "%7.3f mSec      ", static_cast<double>(value * 1000.0f));
     else
-        std::snprintf(text, size, "%7.3f uSec      ", v * 1e6);
+        FormatC(text, size, "%7.3f uSec      ", v * 1e6);
 }
 
 void FormatFrequency(char *text, std::size_t size, float value)
 {
     const double v = value;
     if (v >= 1e6)
-        std::snprintf(text, size, "%7.3f MHz", v * 1e-6);
+        FormatC(text, size, "%7.3f MHz", v * 1e-6);
     else if (v >= 1000.0)
-        std::snprintf(text, size, "%7.3f KHz ", v * 0.001);
+        FormatC(text, size, "%7.3f KHz ", v * 0.001);
     else
-        std::snprintf(text, size, "%7.3f Hz   ", v);
+        FormatC(text, size, "%7.3f Hz   ", v);
 }
 
 void FormatVolts(char *text, std::size_t size, float value)
@@ -169,23 +170,23 @@ void FormatVolts(char *text, std::size_t size, float value)
     const double v = value;
     const double magnitude = std::fabs(v);
     if (magnitude >= 1000.0)
-        std::snprintf(text, size, "%7.3f kV ", v * 0.001);
+        FormatC(text, size, "%7.3f kV ", v * 0.001);
     else if (magnitude >= 1.0)
-        std::snprintf(text, size, "%7.3f V ", v);
+        FormatC(text, size, "%7.3f V ", v);
     else if (magnitude >= 0.001)
-        std::snprintf(text, size, "%7.3f mV    ", static_cast<double>(value * 1000.0f));
+        FormatC(text, size, "%7.3f mV    ", static_cast<double>(value * 1000.0f));
     else
-        std::snprintf(text, size, "%7.3f uV    ", v * 1e6);
+        FormatC(text, size, "%7.3f uV    ", v * 1e6);
 }
 
 void FormatDecibels(char *text, std::size_t size, float value)
 {
-    std::snprintf(text, size, "%7.3f dB ", static_cast<double>(value));
+    FormatC(text, size, "%7.3f dB ", static_cast<double>(value));
 }
 
 void FormatMilliwatts(char *text, std::size_t size, float value)
 {
-    std::snprintf(text, size, "%7.3f mW ", static_cast<double>(value));
+    FormatC(text, size, "%7.3f mW ", static_cast<double>(value));
 }
 
 std::string FormatTime(float value)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "acquisition/cformat.h"
 #include "acquisition/traxidoc.h"
 #include "spectrum/calcspec.h"
 
@@ -28,7 +29,7 @@ constexpr float kFixedSpansDb[9] = {140, 120, 100, 80, 70, 60, 50, 40, 30};
 std::string printed(const char *format, double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    FormatC(text, sizeof text, format, value);
     return text;
 }
 
@@ -510,7 +511,7 @@ std::string SpectrumPlot::AverageCountText(int16_t averagingMode, int16_t averag
         return std::string(15, ' ');
     }
     char text[32];
-    std::snprintf(text, sizeof text, " %5.0d ", averageCount);
+    FormatC(text, sizeof text, " %5.0d ", averageCount);
     return text;
 }
 
@@ -546,7 +547,7 @@ std::string SpectrumPlot::SpectrumText(const SpectrumCalculator &calc) const
     double f = 0.0;
     char line[96];
     for (int k = 0; k < bins; ++k) {
-        std::snprintf(line, sizeof line, "%7.3f, %7.3f\r\n", f, static_cast<double>(calc.binPower[k]));
+        FormatC(line, sizeof line, "%7.3f, %7.3f\r\n", f, static_cast<double>(calc.binPower[k]));
         text += line;
         f += step;
     }

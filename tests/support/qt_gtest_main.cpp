@@ -11,6 +11,13 @@ int main(int argc, char **argv)
     // Settings written by the tests (the recent-file list) never reach the user's own.
     qputenv("XDG_CONFIG_HOME", TRAXIS_TEST_CONFIG_HOME);
 #endif
+#ifdef TRAXIS_COMMA_LOCALE
+    // The session of a user whose numbers have a decimal comma; the toolkit takes its locale
+    // from here when the application object is made.
+    qputenv("LOCPATH", TRAXIS_COMMA_LOCPATH);
+    qputenv("LC_ALL", TRAXIS_COMMA_LOCALE);
+    qputenv("LANG", TRAXIS_COMMA_LOCALE);
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     return RUN_ALL_TESTS();
