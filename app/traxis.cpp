@@ -24,6 +24,7 @@
 #include "files/wconfig.h"
 #include "platform/dlgtemplate.h"
 #include "platform/msgbox.h"
+#include "platform/palette.h"
 #include "resources/dlg_about.h"
 #include "resources/menus.h"
 #include "resources/strings.h"
@@ -88,6 +89,7 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
     std::setlocale(LC_NUMERIC, "C");
     // 1. Colours of dialogs and message boxes.
     SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
+    ApplyClassicLook(QColor(192, 192, 192), QColor(0, 0, 0)); // whatever the desktop theme
     if (QApplication::windowIcon().isNull())
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/traxis.png")));
     // 2. The recent-file list.

@@ -1,0 +1,203 @@
+// The program under a dark desktop theme: its bars, menus, panes and dialogs keep their own
+// classic colours, so every text stays readable. Contrast is measured from the rendered
+// pixels: each text is drawn once as it is and once blanked, and the pixels that differ are
+// the text over its background.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+
+#include <cmath>
+#include <functional>
+
+#include "app_fixture.h"
+#include "platform/dlgtemplate.h"
+#include "platform/palette.h"
+
+namespace {
+
+double Channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(QRgb c)
+{
+    return 0.2126 * Channel(qRed(c)) + 0.7152 * Channel(qGreen(c)) + 0.0722 * Channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A dark theme as a desktop gives it: light text on dark grey, dark fields.
+QPalette DarkDesktopPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), text(238, 238, 236), base(45, 45, 45);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(g, QPalette::Window, window);
+        p.setColor(g, QPalette::Button, window);
+        p.setColor(g, QPalette::Base, base);
+        p.setColor(g, QPalette::WindowText, text);
+        p.setColor(g, QPalette::ButtonText, text);
+        p.setColor(g, QPalette::Text, text);
+        p.setColor(g, QPalette::Light, QColor(70, 70, 70));
+        p.setColor(g, QPalette::Dark, QColor(30, 30, 30));
+        p.setColor(g, QPalette::Highlight, QColor(21, 83, 158));
+    }
+    return p;
+}
+
+struct TextContrast {
+    int textPixels = 0;
+    double best = 0; // contrast of the glyph pixels' cores against what lies behind them
+};
+
+// Renders the part of `top` that `w` covers, with its text and with `blank` applied, and
+// measures the pixels that the text changes.
+TextContrast MeasureText(QWidget *top, QWidget *w, const std::function<void()> &blank,
+                         const std::function<void()> &restore)
+{
+    const QRect area(w->mapTo(top, QPoint(0, 0)), w->size());
+    const QImage with = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    blank();
+    const QImage without = top->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    restore();
+    TextContrast m;
+    if (with.size() != without.size())
+        return m;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+            if (a == b)
+                continue;
+            ++m.textPixels;
+            m.best = std::max(m.best, Contrast(a, b));
+        }
+    return m;
+}
+
+// Every enabled, visible text of `top` outside the MDI area (the views draw in colours of
+// their own): labels, buttons, list fields, edit boxes. Returns "name: contrast" for each
+// text below 4.5:1 or not drawn at all; `count` is the number of texts looked at.
+QStringList PoorTexts(QWidget *top, int &count)
+{
+    QStringList poor;
+    auto check = [&](QWidget *w, const QString &text, const std::function<void()> &blank,
+                     const std::function<void()> &restore) {
+        ++count;
+        const TextContrast m = MeasureText(top, w, blank, restore);
+        if (m.textPixels == 0 || m.best < 4.5)
+            poor << QStringLiteral("%1 \"%2\": %3 (%4 px)")
+                        .arg(QString::fromLatin1(w->metaObject()->className()), text)
+                        .arg(m.best, 0, 'f', 2)
+                        .arg(m.textPixels);
+    };
+    for (QWidget *w : top->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
+            continue;
+        bool inViews = false;
+        for (QWidget *p = w; p && p != top; p = p->parentWidget())
+            inViews = inViews || p->inherits("QMdiArea");
+        if (inViews)
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().trimmed().isEmpty()) {
+            const QString t = l->text();
+            check(l, t, [l] { l->setText(QString()); }, [l, t] { l->setText(t); });
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w); b && !b->text().trimmed().isEmpty()) {
+            const QString t = b->text();
+            check(b, t, [b] { b->setText(QString()); }, [b, t] { b->setText(t); });
+        } else if (auto *c = qobject_cast<QComboBox *>(w); c && !c->currentText().trimmed().isEmpty()) {
+            const QString t = c->currentText();
+            const int i = c->currentIndex();
+            check(c, t, [c, i] { c->setItemText(i, QString()); }, [c, i, t] { c->setItemText(i, t); });
+        } else if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->text().trimmed().isEmpty()) {
+            const QString t = e->text();
+            check(e, t, [e] { e->setText(QString()); }, [e, t] { e->setText(t); });
+        }
+    }
+    return poor;
+}
+
+class DarkDesktopTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        saved_ = QApplication::palette();
+        QApplication::setPalette(DarkDesktopPalette());
+        AppTest::SetUp();
+        frame->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        QApplication::setPalette(saved_);
+    }
+
+private:
+    QPalette saved_;
+};
+
+} // namespace
+
+TEST_F(DarkDesktopTest, BarsPanesAndMenusKeepReadableTexts)
+{
+    ASSERT_TRUE(RunUntilSweepComplete());
+    QCoreApplication::processEvents();
+    int count = 0;
+    const QStringList poor = PoorTexts(frame, count);
+    EXPECT_TRUE(poor.isEmpty()) << poor.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GE(count, 20); // both bars and the status panes were found and measured
+
+    // The menu titles, against the bar blanked of every title.
+    QMenuBar *menus = frame->menuBar();
+    ASSERT_NE(menus, nullptr);
+    QStringList titles;
+    for (QAction *a : menus->actions())
+        titles << a->text();
+    const TextContrast m = MeasureText(
+        frame, menus,
+        [&] {
+            for (QAction *a : menus->actions())
+                a->setText(QString());
+        },
+        [&] {
+            for (int i = 0; i < titles.size(); ++i)
+                menus->actions()[i]->setText(titles[i]);
+        });
+    EXPECT_GT(m.textPixels, 0);
+    EXPECT_GE(m.best, 4.5);
+}
+
+TEST_F(DarkDesktopTest, SetupDialogsKeepReadableTexts)
+{
+    for (int command : {ID_SETUP_CHANNEL1, ID_SETUP_SWEEP}) {
+        QStringList poor;
+        int count = 0;
+        const CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog &d) {
+            QCoreApplication::processEvents();
+            poor = PoorTexts(&d, count);
+        });
+        ASSERT_TRUE(frame->RunCommand(command));
+        CDialog::SetModalHook(previous);
+        EXPECT_TRUE(poor.isEmpty()) << command << "\n" << poor.join(QStringLiteral("\n")).toStdString();
+        EXPECT_GE(count, 5) << command;
+    }
+}
+
+TEST_F(DarkDesktopTest, TheApplicationTakesTheClassicPalette)
+{
+    const QPalette p = QApplication::palette();
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Window), QColor(192, 192, 192));
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::WindowText), QColor(0, 0, 0));
+    EXPECT_EQ(p.color(QPalette::Inactive, QPalette::ButtonText), QColor(0, 0, 0));
+    EXPECT_EQ(p.color(QPalette::Active, QPalette::Base), QColor(255, 255, 255));
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
