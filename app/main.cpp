@@ -11,6 +11,7 @@
 #include "acquisition/traxidoc.h"
 #include "app/headless.h"
 #include "app/mainfrm.h"
+#include "app/starterror.h"
 #include "app/traxis.h"
 
 namespace {
@@ -57,8 +58,10 @@ int RunWindowProgram(int argc, char **argv)
     std::string error;
     if (!ParseWindowOptions(argc, argv, options, error))
         return Fail(error, 2);
-    if (!LoadDriver(options.driver, error))
-        return Fail(error, 1);
+    if (!LoadDriver(options.driver, error)) {
+        ReportStartupError(error);
+        return 1;
+    }
 
     QApplication qtApp(argc, argv);
     SetApplicationIdentity();
@@ -69,7 +72,8 @@ int RunWindowProgram(int argc, char **argv)
         if (!app.InitInstance(options.portSwitches, error)) {
             app.ExitInstance();
             UnloadDriver();
-            return Fail(error, 1);
+            ReportStartupError(error);
+            return 1;
         }
         std::unique_ptr<FirstSweepWatch> watch;
         CDocument *live = documentState().liveDocument;

@@ -79,6 +79,11 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
     return std::exchange(Hook(), std::move(hook));
 }
 
+bool MessageBoxHookInstalled()
+{
+    return static_cast<bool>(Hook());
+}
+
 MessageBoxRecorder::MessageBoxRecorder(int answerCode) : answer(answerCode)
 {
     previous_ = SetMessageBoxHook([this](const MessageBoxRecord &r) {

@@ -50,6 +50,7 @@ QString MessageBoxTitle();
 // shows boxes again. Returns the previous hook.
 using MessageBoxHook = std::function<int(const MessageBoxRecord &)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+bool MessageBoxHookInstalled();
 
 // Records every box while it exists and answers each with `answer`; restores the previous
 // hook when it goes.

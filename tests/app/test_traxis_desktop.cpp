@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
 
 #include <cmath>
 #include <functional>
 
+#include "app/starterror.h"
 #include "app_fixture.h"
 #include "platform/dlgtemplate.h"
 #include "platform/palette.h"
@@ -200,4 +202,37 @@ TEST_F(DarkDesktopTest, TheApplicationTakesTheClassicPalette)
     EXPECT_EQ(p.color(QPalette::Inactive, QPalette::ButtonText), QColor(0, 0, 0));
     EXPECT_EQ(p.color(QPalette::Active, QPalette::Base), QColor(255, 255, 255));
     EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+}
+
+TEST(StartupError, ShownInABoxAsWellAsOnStderr)
+{
+    MessageBoxRecorder boxes;
+    ReportStartupError("driver library /x.so has no export DVRCONFIG");
+    ASSERT_EQ(boxes.records.size(), 1u);
+    EXPECT_TRUE(boxes.records[0].text.contains(QStringLiteral("has no export DVRCONFIG")));
+    EXPECT_EQ(boxes.records[0].flags & 0xF0u, unsigned(MB_ICONSTOP));
+}
+
+// The program itself, with a driver that is not there: where no box can be shown (no
+// display, or a display nobody can reach) it still ends at once with its one line.
+TEST(StartupError, TheProgramEndsWithItsMessageWhereNoBoxCanShow)
+{
+    struct Case {
+        const char *display;
+    };
+    for (const Case c : {Case{nullptr}, Case{":59997"}}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TRAXIS_BIN_DIR "/traxis"), {QStringLiteral("--driver"), QStringLiteral("/no/such/driver.so")});
+        ASSERT_TRUE(p.waitForFinished(20000)) << (c.display ? c.display : "no display");
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.readAllStandardError().contains("traxis: cannot load driver library /no/such/driver.so"));
+    }
 }
