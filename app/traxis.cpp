@@ -4,16 +4,13 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
 #include <QMdiArea>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QScreen>
-#include <QUrl>
 
 #include "acquisition/traxidoc.h"
 #include "app/mainfrm.h"
@@ -23,6 +20,7 @@
 #include "files/logfiles.h"
 #include "files/wconfig.h"
 #include "platform/dlgtemplate.h"
+#include "platform/helpwin.h"
 #include "platform/msgbox.h"
 #include "platform/palette.h"
 #include "resources/dlg_about.h"
@@ -157,6 +155,7 @@ int CTraxisApp::ExitInstance()
     if (ended_)
         return 0;
     ended_ = true;
+    help_.reset();
     if (frame_) {
         frame_->close();
         frame_.reset();
@@ -226,25 +225,21 @@ void CTraxisApp::OnAppAbout()
     about.DoModal();
 }
 
-QString CTraxisApp::HelpFilePath()
+QString CTraxisApp::ManualPath()
 {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    return dir + QLatin1Char('/') + base + QStringLiteral(".HLP");
+    return QStringLiteral(":/doc/manual.md");
 }
 
 void CTraxisApp::OnHelpIndex()
 {
-    const QString path = HelpFilePath();
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        ShowMessageBox(QStringLiteral("Help is not available: the help file %1 is not there.").arg(path),
-                       MB_OK | MB_ICONINFORMATION, frame_.get());
-        return;
+    if (!help_) {
+        help_ = std::make_unique<HelpWindow>();
+        help_->setWindowIcon(QApplication::windowIcon());
+        help_->LoadManual(ManualPath());
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
-        ShowMessageBox(QStringLiteral("Help is not available: no program on this system shows %1.").arg(path),
-                       MB_OK | MB_ICONINFORMATION, frame_.get());
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void CTraxisApp::OnLogView()

@@ -13,6 +13,7 @@
 #include "platform/recentfiles.h"
 
 class CMainFrame;
+class HelpWindow;
 
 class CTraxisApp : public CCmdTarget {
 public:
@@ -42,9 +43,10 @@ public:
     CMainFrame *MainFrame() const { return frame_.get(); }
     CRecentFileList &RecentFiles() { return recentFiles_; }
 
-    // The help file Help Index shows: named after the program, extension ".HLP", in the
-    // program's directory.
-    static QString HelpFilePath();
+    // The help window Help Index and F1 show (the program's manual); null until first shown.
+    HelpWindow *Help() const { return help_.get(); }
+    // Where the manual is kept: a resource of the program, so it needs no file or network.
+    static QString ManualPath();
 
     CDocTemplate *scopeTemplate = nullptr;
     CDocTemplate *spectrumTemplate = nullptr;
@@ -54,6 +56,7 @@ private:
     FilePrompt ConfigPrompt() const;
 
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<HelpWindow> help_;
     CRecentFileList recentFiles_;
     bool ended_ = false;
 };

@@ -85,6 +85,7 @@ const AccelTable &AcceleratorResource()
             {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
             {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
             {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+            {QKeyCombination(Qt::Key_F1), ID_HELP_INDEX}, // the manual, as on any desktop
         }};
     return table;
 }

@@ -200,14 +200,6 @@ TEST_F(AppTest, SetupCommandsNeedACurrentDocument)
     EXPECT_FALSE(none.enabled);
 }
 
-TEST_F(AppTest, HelpIndexSaysWhenTheHelpFileIsMissing)
-{
-    ASSERT_FALSE(QFile::exists(CTraxisApp::HelpFilePath()));
-    ASSERT_TRUE(frame->RunCommand(ID_HELP_INDEX));
-    ASSERT_EQ(boxes->records.size(), 1u);
-    EXPECT_TRUE(boxes->records[0].text.contains(CTraxisApp::HelpFilePath()));
-}
-
 TEST(WindowOptions, CommandLine)
 {
     struct Case {

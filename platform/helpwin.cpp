@@ -1,0 +1,208 @@
+#include "platform/helpwin.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+
+constexpr int kPositionRole = Qt::UserRole + 1;
+
+// Enter in the search field goes to the next match, Shift+Enter to the previous one.
+class SearchKeys : public QObject {
+public:
+    SearchKeys(HelpWindow *help, QObject *parent) : QObject(parent), help_(help) {}
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                help_->FindNext(key->modifiers() & Qt::ShiftModifier);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    HelpWindow *help_;
+};
+
+} // namespace
+
+HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("TRAXIS Help"));
+    browser_ = new QTextBrowser(this);
+    browser_->setOpenLinks(false); // the manual is read here; nothing is fetched
+    contents_ = new QTreeWidget(this);
+    contents_->setHeaderLabel(QStringLiteral("Contents"));
+    search_ = new QLineEdit(this);
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setClearButtonEnabled(true);
+    search_->installEventFilter(new SearchKeys(this, this));
+    state_ = new QLabel(this);
+    auto *previous = new QPushButton(QStringLiteral("&Previous"), this);
+    auto *next = new QPushButton(QStringLiteral("&Next"), this);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("&Find:"), this));
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(previous);
+    searchRow->addWidget(next);
+    searchRow->addWidget(state_);
+    static_cast<QLabel *>(searchRow->itemAt(0)->widget())->setBuddy(search_);
+
+    auto *split = new QSplitter(this);
+    split->addWidget(contents_);
+    split->addWidget(browser_);
+    split->setStretchFactor(1, 3);
+    split->setSizes({240, 720});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(split, 1);
+    resize(980, 720);
+
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString &t) { Find(t); });
+    connect(next, &QPushButton::clicked, this, [this] { FindNext(false); });
+    connect(previous, &QPushButton::clicked, this, [this] { FindNext(true); });
+    connect(contents_, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item) { GoToBlock(item->data(0, kPositionRole).toInt()); });
+    connect(contents_, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { GoToBlock(item->data(0, kPositionRole).toInt()); });
+}
+
+void HelpWindow::SetManual(const QString &markdown)
+{
+    browser_->setMarkdown(markdown);
+    matches_.clear();
+    current_ = -1;
+    BuildContents();
+    if (!search_->text().isEmpty())
+        Find(search_->text());
+}
+
+bool HelpWindow::LoadManual(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetManual(QStringLiteral("# Help is not available\n\nThe manual %1 cannot be read: %2.\n")
+                      .arg(path, file.errorString()));
+        return false;
+    }
+    SetManual(QString::fromUtf8(file.readAll()));
+    return true;
+}
+
+void HelpWindow::BuildContents()
+{
+    contents_->clear();
+    std::vector<QTreeWidgetItem *> parents; // the last item of each level above the current
+    for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next()) {
+        const int level = b.blockFormat().headingLevel();
+        if (level < 1 || level > 3)
+            continue;
+        while (static_cast<int>(parents.size()) >= level)
+            parents.pop_back();
+        QTreeWidgetItem *item = parents.empty() ? new QTreeWidgetItem(contents_)
+                                                : new QTreeWidgetItem(parents.back());
+        item->setText(0, b.text());
+        item->setData(0, kPositionRole, b.position());
+        while (static_cast<int>(parents.size()) < level - 1)
+            parents.push_back(item); // a level skipped: hang deeper headings here
+        parents.push_back(item);
+    }
+    contents_->expandToDepth(0);
+}
+
+QStringList HelpWindow::Headings() const
+{
+    QStringList titles;
+    for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next())
+        if (const int level = b.blockFormat().headingLevel(); level >= 1 && level <= 3)
+            titles << b.text();
+    return titles;
+}
+
+bool HelpWindow::ShowTopic(const QString &title)
+{
+    for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next())
+        if (b.blockFormat().headingLevel() > 0 && b.text() == title) {
+            GoToBlock(b.position());
+            return true;
+        }
+    return false;
+}
+
+void HelpWindow::GoToBlock(int position)
+{
+    QTextCursor c(browser_->document());
+    c.setPosition(position);
+    browser_->setTextCursor(c);
+    // The heading at the top of the page, not just somewhere in view.
+    const QRectF r = browser_->document()->documentLayout()->blockBoundingRect(c.block());
+    browser_->verticalScrollBar()->setValue(static_cast<int>(r.top()));
+}
+
+int HelpWindow::Find(const QString &text)
+{
+    matches_.clear();
+    current_ = -1;
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!text.isEmpty()) {
+        QTextCharFormat mark;
+        mark.setBackground(QColor(255, 255, 0));
+        mark.setForeground(QColor(0, 0, 0));
+        QTextDocument *doc = browser_->document();
+        for (QTextCursor c = doc->find(text, 0); !c.isNull(); c = doc->find(text, c)) {
+            matches_ << c;
+            marks << QTextEdit::ExtraSelection{c, mark};
+        }
+    }
+    browser_->setExtraSelections(marks);
+    if (text.isEmpty()) {
+        state_->clear();
+        return 0;
+    }
+    if (matches_.isEmpty()) {
+        state_->setText(QStringLiteral("Not found"));
+        return 0;
+    }
+    // The first match at or after the reading position, so typing does not jump back.
+    const int from = browser_->textCursor().selectionStart();
+    int first = 0;
+    while (first < matches_.size() && matches_[first].selectionStart() < from)
+        ++first;
+    ShowMatch(first < matches_.size() ? first : 0);
+    return static_cast<int>(matches_.size());
+}
+
+void HelpWindow::FindNext(bool backwards)
+{
+    if (matches_.isEmpty())
+        return;
+    const int n = static_cast<int>(matches_.size());
+    ShowMatch(((current_ + (backwards ? -1 : 1)) % n + n) % n);
+}
+
+void HelpWindow::ShowMatch(int index)
+{
+    current_ = index;
+    browser_->setTextCursor(matches_[index]);
+    browser_->ensureCursorVisible();
+    state_->setText(QStringLiteral("%1 of %2").arg(index + 1).arg(matches_.size()));
+}
