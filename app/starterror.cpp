@@ -49,7 +49,6 @@ void ReportStartupError(const std::string &message)
     static char name[] = "traxis";
     static char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("TRAXIS"));
     SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
     ApplyClassicLook(QColor(192, 192, 192), QColor(0, 0, 0));
     if (BoxCanBeSeen())
