@@ -20,6 +20,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -188,7 +189,7 @@ void FitControlText(QWidget *w, const QString &text)
         w->setFont(fitted);
 }
 
-QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
+QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host, bool narrowToFit)
 {
     const QString text = QString::fromStdString(c.text);
     QWidget *w = nullptr;
@@ -270,10 +271,12 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
         if (QStyle *compact = TemplateControlStyle())
             w->setStyle(compact);
     w->setGeometry(rect);
-    if (auto *l = dynamic_cast<DropDownList *>(w))
+    if (auto *l = dynamic_cast<DropDownList *>(w)) {
+        l->keepsHostFont = !narrowToFit;
         l->FitEntries();
-    else
+    } else if (narrowToFit) {
         FitControlText(w, text);
+    }
     w->setProperty(kIdProperty, c.id);
     if (c.id >= 0)
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
@@ -291,9 +294,16 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
 {
     // Entries filled in at run time (rates, ranges) are fitted as they come.
-    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { FitEntries(); });
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { FitEntries(); });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { FitEntries(); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { entriesChanged(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { entriesChanged(); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { entriesChanged(); });
+}
+
+void DropDownList::entriesChanged()
+{
+    FitEntries();
+    if (keepsHostFont && onEntriesChanged)
+        onEntriesChanged();
 }
 
 void DropDownList::hidePopup()
@@ -314,7 +324,7 @@ void DropDownList::FitEntries()
         texts << itemText(i);
     // The dropped part keeps the host's font; it may grow wider than the closed part.
     const QFont base = parentWidget()->font();
-    const QFont fitted = NarrowedToFit(base, texts, ControlTextRect(this).width());
+    const QFont fitted = keepsHostFont ? base : NarrowedToFit(base, texts, ControlTextRect(this).width());
     if (fitted != font())
         setFont(fitted);
     if (view() && view()->font() != base)
@@ -471,6 +481,64 @@ QSize DialogUnits::Size(int cx, int cy) const
     return QSize(X(cx), Y(cy));
 }
 
+namespace {
+
+QStringList ControlTexts(const QWidget *w)
+{
+    if (auto *combo = dynamic_cast<const QComboBox *>(w)) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+        return texts;
+    }
+    if (auto *button = dynamic_cast<const QAbstractButton *>(w))
+        return {button->text()};
+    if (auto *label = dynamic_cast<const QLabel *>(w))
+        return {label->text()};
+    return {};
+}
+
+// The width `w` needs for its texts in its own font: its width less its text's room, plus the
+// widest text with a pixel clear on either side; 0 when it shows no text.
+int WidthForTexts(const QWidget *w)
+{
+    const QRect room = ControlTextRect(w);
+    const QStringList texts = ControlTexts(w);
+    if (room.isEmpty() || texts.isEmpty())
+        return 0;
+    return w->width() - room.width() + WidestText(w->font(), texts) + 2;
+}
+
+} // namespace
+
+void TemplateControls::layOutRow(QWidget *host)
+{
+    std::vector<size_t> order(widgets_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [this](size_t a, size_t b) { return tpl_.controls[a].x < tpl_.controls[b].x; });
+    int shift = 0;
+    for (size_t i : order) {
+        const DlgControl &c = tpl_.controls[i];
+        QWidget *w = widgets_[i];
+        const QRect r = units_.Rect(c.x, c.y, c.cx, c.cy);
+        w->setGeometry(r.x() + shift, w->y(), r.width(), w->height());
+        const int need = WidthForTexts(w);
+        if (need > r.width()) {
+            w->resize(need, w->height());
+            shift += need - r.width();
+        }
+    }
+    const QSize size = units_.Size(tpl_.cx, tpl_.cy) + QSize(shift, 0);
+    if (host->size() != size || host->minimumSize() != size) {
+        host->setMinimumSize(size);
+        if (host->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+            host->setMaximumSize(size); // a bar of fixed size stays fixed
+        host->resize(size);
+    }
+}
+
 QWidget *TemplateControls::Control(int id) const
 {
     const auto it = byId_.find(id);
@@ -585,7 +653,8 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
             tc->radioGroups_.emplace_back();
             group = &tc->radioGroups_.back();
         }
-        QWidget *w = CreateControl(c, u, host);
+        QWidget *w = CreateControl(c, u, host, !tpl.child);
+        tc->widgets_.push_back(w);
         if (c.id >= 0 && !tc->byId_.count(c.id))
             tc->byId_[c.id] = w;
         if (c.kind == ControlKind::RadioButton && c.id >= 0)
@@ -619,6 +688,12 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
     const QSize size = u.Size(tpl.cx, tpl.cy);
     host->setMinimumSize(size);
     host->resize(size);
+    if (tpl.child) {
+        tc->layOutRow(host);
+        for (QWidget *w : tc->widgets_)
+            if (auto *l = dynamic_cast<DropDownList *>(w))
+                l->onEntriesChanged = [tc, host] { tc->layOutRow(host); };
+    }
     ApplyDialogColors(host);
     // Created last, so deleted after every control of the host.
     auto *holder = new ControlsHolder(tc, host);

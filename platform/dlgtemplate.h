@@ -96,11 +96,14 @@ enum class ControlNotify {
 using NotifyHandler = std::function<void(int id, ControlNotify code)>;
 
 // A drop-down list that reports the closing of its dropped part. Its closed part narrows its
-// font as far as needed for the widest entry to fit, also when the entries change later.
+// font as far as needed for the widest entry to fit, also when the entries change later,
+// unless it keeps its host's font: then its host widens it (onEntriesChanged).
 class DropDownList : public QComboBox {
 public:
     explicit DropDownList(QWidget *parent = nullptr);
     std::function<void()> onCloseUp;
+    bool keepsHostFont = false;
+    std::function<void()> onEntriesChanged;
     // Also called when the list is merely hidden; only a dropped part that was open closes.
     void hidePopup() override;
     // Fits the font to the entries; the builder calls it once the geometry is set.
@@ -110,6 +113,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void entriesChanged();
+
     bool fitting_ = false;
 };
 
@@ -145,16 +150,23 @@ private:
     TemplateControls(const DlgTemplate &tpl, const DialogUnits &units) : tpl_(tpl), units_(units) {}
     void Notify(int id, ControlNotify code) const;
 
+    // A bar's row of controls: each as wide as its template says or its texts need in the
+    // bar's font, those to its right moved along by what it grew.
+    void layOutRow(QWidget *host);
+
     DlgTemplate tpl_;
     DialogUnits units_;
     std::map<int, QWidget *> byId_;
+    std::vector<QWidget *> widgets_; // in template order
     std::vector<std::vector<int>> radioGroups_;
     NotifyHandler handler_;
 };
 
 // Build the controls of `tpl` as children of `host`, set the host's font and size (a modal
 // dialog gets a fixed size, a bar its minimum size) and return the lookup table, which the
-// host owns and deletes with itself.
+// host owns and deletes with itself. A dialog's texts that do not fit their controls get a
+// narrower font; a bar's controls keep the bar's font and grow instead (also when their
+// entries change later), which moves the rest of the row along and widens the bar.
 TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHandler handler = {});
 
 // Colours of dialogs and message boxes for the whole program (background, text). Dialogs

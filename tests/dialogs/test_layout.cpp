@@ -56,12 +56,15 @@ QStringList TextsOf(const QWidget *w)
     return {};
 }
 
-void ExpectTextsFit(const char *name, const QWidget &host)
+// A bar's texts fit in the bar's own font, a dialog's in the font its control was given.
+void ExpectTextsFit(const char *name, const QWidget &host, bool bar)
 {
     for (const QWidget *w : host.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const QRect room = ControlTextRect(w);
         if (room.isEmpty())
             continue;
+        if (bar)
+            EXPECT_EQ(w->font(), host.font()) << name << " " << w->objectName().toStdString();
         EXPECT_TRUE(w->rect().contains(room)) << name << " " << w->objectName().toStdString();
         const QFontMetrics fm(w->font());
         for (const QString &text : TextsOf(w))
@@ -70,14 +73,43 @@ void ExpectTextsFit(const char *name, const QWidget &host)
     }
 }
 
+// A bar's controls stay in their template's order along the row, none over the next, all
+// inside the bar.
+void ExpectRowInOrder(const TemplateControls &tc, const QWidget &host)
+{
+    const DlgTemplate &tpl = tc.Template();
+    int right = 0;
+    for (const QWidget *w : host.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_GE(w->x(), right) << w->objectName().toStdString();
+        right = w->geometry().right() + 1;
+    }
+    EXPECT_LE(right, host.width());
+    EXPECT_GE(host.width(), tc.Units().X(tpl.cx));
+}
+
 } // namespace
+
+TEST(TemplateLayout, BarControlsGrowForTheirTextsAndMoveTheRestAlong)
+{
+    for (const DlgTemplate *tpl : {&SweepBarTemplate(), &ChannelBarTemplate()}) {
+        QWidget host;
+        TemplateControls *tc = BuildTemplate(*tpl, &host);
+        ExpectRowInOrder(*tc, host);
+    }
+    // The sweep bar's smallest buttons hold three characters in its font.
+    QWidget host;
+    TemplateControls *tc = BuildTemplate(SweepBarTemplate(), &host);
+    const QWidget *fast = tc->Control(IDC_LOC_FAST_LEFT);
+    EXPECT_GE(ControlTextRect(fast).width(), QFontMetrics(host.font()).horizontalAdvance(QStringLiteral("<<-")));
+    EXPECT_GT(fast->width(), tc->Units().X(10));
+}
 
 TEST(TemplateLayout, EveryControlTextFitsItsControl)
 {
     for (const NamedTemplate &t : AllTemplates()) {
         QWidget host;
         BuildTemplate(t.get(), &host);
-        ExpectTextsFit(t.name, host);
+        ExpectTextsFit(t.name, host, t.get().child);
     }
 }
 
@@ -96,6 +128,7 @@ TEST(TemplateLayout, ListEntriesFilledInLaterFitTheClosedPart)
         ASSERT_NE(list, nullptr);
         list->clear();
         list->addItems(texts);
-        ExpectTextsFit(tpl.id == IDD_SWEEPBAR ? "sweep bar" : "channel bar", host);
+        ExpectTextsFit(tpl.id == IDD_SWEEPBAR ? "sweep bar" : "channel bar", host, true);
+        ExpectRowInOrder(*tc, host);
     }
 }
