@@ -13,6 +13,7 @@
 #include "app/mainfrm.h"
 #include "app/starterror.h"
 #include "app/traxis.h"
+#include "platform/scaling.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int RunWindowProgram(int argc, char **argv)
         return 1;
     }
 
+    UseWholeScaleFactors(); // retained view images stay crisp at 125 % or 150 %
     QApplication qtApp(argc, argv);
     SetApplicationIdentity();
 

@@ -7,6 +7,7 @@
 #include "platform/dlgtemplate.h"
 #include "platform/msgbox.h"
 #include "platform/palette.h"
+#include "platform/scaling.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void ReportStartupError(const std::string &message)
     static int argc = 1;
     static char name[] = "traxis";
     static char *argv[] = {name, nullptr};
+    UseWholeScaleFactors();
     QApplication app(argc, argv);
     SetDialogBkColor(QColor(192, 192, 192), QColor(0, 0, 0));
     ApplyClassicLook(QColor(192, 192, 192), QColor(0, 0, 0));

@@ -9,14 +9,17 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "app/starterror.h"
 #include "app_fixture.h"
 #include "platform/dlgtemplate.h"
 #include "platform/palette.h"
+#include "platform/scaling.h"
 
 namespace {
 
@@ -234,5 +237,62 @@ TEST(StartupError, TheProgramEndsWithItsMessageWhereNoBoxCanShow)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(p.readAllStandardError().contains("traxis: cannot load driver library /no/such/driver.so"));
+    }
+}
+
+TEST(WholeScaleFactors, FractionalRequestsAreRounded)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"1.5", "2"}, {"1.25", "1"}, {"1.75", "2"}, {"2", "2"}, {"0.5", "1"}, {"3.0", "3"},
+        {"", ""}, {"big", "big"}, {"-1", "-1"},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(WholeScaleFactor(in), QByteArray(out)) << in;
+}
+
+// The program itself at a fractional scale factor: every vertical stroke of the channel 2
+// square wave (one logical pixel wide) comes out equally wide in the window's pixels.
+TEST(WholeScaleFactors, TracesStayEvenAtFractionalScales)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *factor : {"1.25", "1.5"}) {
+        const QString shot = dir.filePath(QStringLiteral("shot.png"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TRAXIS_BIN_DIR "/traxis"), {QStringLiteral("--screenshot"), shot});
+        ASSERT_TRUE(p.waitForFinished(60000)) << factor;
+        ASSERT_EQ(p.exitCode(), 0) << factor << p.readAllStandardError().toStdString();
+        const QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull()) << factor;
+        // Red pixels that belong to a tall vertical stroke, then the widths of those strokes.
+        const QRgb red = qRgb(255, 0, 0);
+        const int w = image.width(), h = image.height();
+        std::vector<char> tall(static_cast<size_t>(w) * h, 0);
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h;) {
+                int end = y;
+                while (end < h && image.pixel(x, end) == red)
+                    ++end;
+                for (int k = y; end - y >= 12 && k < end; ++k)
+                    tall[static_cast<size_t>(k) * w + x] = 1;
+                y = std::max(end, y + 1);
+            }
+        std::map<int, int> widths; // stroke width -> rows seen with it
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w;) {
+                int end = x;
+                while (end < w && tall[static_cast<size_t>(y) * w + end])
+                    ++end;
+                if (end > x)
+                    ++widths[end - x];
+                x = std::max(end, x + 1);
+            }
+        ASSERT_FALSE(widths.empty()) << factor;
+        EXPECT_EQ(widths.size(), 1u) << factor << ": strokes of " << widths.begin()->first << " and "
+                                     << widths.rbegin()->first << " pixels";
     }
 }
