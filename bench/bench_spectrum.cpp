@@ -20,6 +20,7 @@ std::vector<float> testSignal(int n, float scale)
     return v;
 }
 
+// The transform as compute runs it: on the calculator's own arrays, at the size in force.
 void BM_Transform(benchmark::State &state)
 {
     const auto m = static_cast<int16_t>(state.range(0));
@@ -27,13 +28,12 @@ void BM_Transform(benchmark::State &state)
     SpectrumCalculator &calc = spectrumCalculator();
     calc.setExponent(m);
     const std::vector<float> input = testSignal(n, 100.0f);
-    std::vector<float> re(n), im(n);
     for (auto _ : state) {
-        std::copy(input.begin(), input.end(), re.begin());
-        std::fill(im.begin(), im.end(), 0.0f);
-        calc.transform(re.data(), im.data(), m);
-        benchmark::DoNotOptimize(re.data());
-        benchmark::DoNotOptimize(im.data());
+        std::copy(input.begin(), input.end(), calc.realPart);
+        std::fill(calc.imagPart, calc.imagPart + n, 0.0f);
+        calc.transform(calc.realPart, calc.imagPart, calc.fftExponent);
+        benchmark::DoNotOptimize(calc.realPart);
+        benchmark::DoNotOptimize(calc.imagPart);
     }
     state.SetItemsProcessed(state.iterations() * n);
 }

@@ -4,6 +4,8 @@
 // without fused multiply-add contraction, which would change the rounding.
 #include "spectrum/calcspec.h"
 
+#include "spectrum/calcspec_fft.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -27,224 +29,73 @@ constexpr double kTwiddlePairs[14][2] = {
 constexpr int16_t kAverageLimit = 32000;
 constexpr int16_t kLastWindowType = 5;
 
-float *allocateOrExit(int count)
-{
-    float *p = new (std::nothrow) float[count]();
-    if (p == nullptr) {
-        std::_Exit(-2); // no memory for the spectrum arrays: end at once, as the program must
-    }
-    return p;
-}
-
-unsigned reverseBits(unsigned i, int bits)
-{
-    unsigned j = 0;
-    for (int b = 0; b < bits; ++b) {
-        j = (j << 1) | (i & 1u);
-        i >>= 1;
-    }
-    return j;
-}
-
 typedef float Float4 __attribute__((vector_size(16)));
-typedef float Float8 __attribute__((vector_size(32)));
 
-// Vectors travel by reference only: by value their passing would depend on the target.
-template <typename V> inline void loadLanes(V &v, const float *p)
-{
-    std::memcpy(&v, p, sizeof(V));
-}
+// Floats per array of the block and the bytes between the end of one array and the start of
+// the next: 17 cache lines, so that array k starts 1088 k bytes (modulo 4 KB) into a page.
+constexpr int kArrayCount = 8;
+constexpr size_t kArrayGapBytes = 1088;
+constexpr size_t kBlockAlignment = 64;
 
-template <typename V> inline void storeLanes(float *p, const V &v)
+// The plain transform for sizes too small for the vector kernels: the bit loop per index,
+// then stage by stage with the recurrence's twiddles.
+void smallTransform(float *re, float *im, int exponent, const float *wRe, const float *wIm)
 {
-    std::memcpy(p, &v, sizeof(V));
-}
-
-template <typename V>
-inline void butterfly(V &xr, V &xi, V &yr, V &yi, const V &wr, const V &wi)
-{
-    const V tr = yr * wr - yi * wi;
-    const V ti = yi * wr + yr * wi;
-    yr = xr - tr;
-    xr = xr + tr;
-    yi = xi - ti;
-    xi = xi + ti;
-}
-
-// One stage of butterflies over blocks of 2h points. The twiddles w[0..h-1] are those of the
-// recurrence; every butterfly of a stage touches its own pair of points, so running the blocks
-// in the outer position and the twiddles in the inner one changes no result. Lanes of a vector
-// do exactly the float operations of one scalar butterfly each.
-template <typename V, int Lanes>
-inline void butterflyLanes(float *re, float *im, int n, int h, const float *wre,
-                           const float *wim)
-{
-    for (int b = 0; b < n; b += 2 * h) {
-        for (int j = 0; j < h; j += Lanes) {
-            float *r = re + b + j;
-            float *q = im + b + j;
-            V xr, xi, yr, yi, wr, wi;
-            loadLanes(xr, r), loadLanes(xi, q);
-            loadLanes(yr, r + h), loadLanes(yi, q + h);
-            loadLanes(wr, wre + j), loadLanes(wi, wim + j);
-            butterfly(xr, xi, yr, yi, wr, wi);
-            storeLanes(r, xr), storeLanes(q, xi);
-            storeLanes(r + h, yr), storeLanes(q + h, yi);
+    const unsigned n = 1u << exponent;
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned j = calcspec_fft::reverseLowBits(i, exponent);
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
         }
     }
-}
-
-// Stages s and s + 1 in one pass over blocks of 4h points (h = 2^s): the butterflies of
-// stage s + 1 only read results of stage s from their own block, so each quarter block is
-// loaded once and both stages' float operations run on it unchanged.
-template <typename V, int Lanes>
-inline void butterflyPairLanes(float *re, float *im, int n, int h, const float *w1re,
-                               const float *w1im, const float *w2re, const float *w2im)
-{
-    for (int b = 0; b < n; b += 4 * h) {
-        for (int j = 0; j < h; j += Lanes) {
-            float *r = re + b + j;
-            float *q = im + b + j;
-            V ar, ai, br, bi, cr, ci, dr, di, w1r, w1i, w2r, w2i, w3r, w3i;
-            loadLanes(ar, r), loadLanes(ai, q);
-            loadLanes(br, r + h), loadLanes(bi, q + h);
-            loadLanes(cr, r + 2 * h), loadLanes(ci, q + 2 * h);
-            loadLanes(dr, r + 3 * h), loadLanes(di, q + 3 * h);
-            loadLanes(w1r, w1re + j), loadLanes(w1i, w1im + j);
-            loadLanes(w2r, w2re + j), loadLanes(w2i, w2im + j);
-            loadLanes(w3r, w2re + h + j), loadLanes(w3i, w2im + h + j);
-            butterfly(ar, ai, br, bi, w1r, w1i);
-            butterfly(cr, ci, dr, di, w1r, w1i);
-            butterfly(ar, ai, cr, ci, w2r, w2i);
-            butterfly(br, bi, dr, di, w3r, w3i);
-            storeLanes(r, ar), storeLanes(q, ai);
-            storeLanes(r + h, br), storeLanes(q + h, bi);
-            storeLanes(r + 2 * h, cr), storeLanes(q + 2 * h, ci);
-            storeLanes(r + 3 * h, dr), storeLanes(q + 3 * h, di);
-        }
-    }
-}
-
-// Stages s = first .. exponent - 1, two at a time where two remain. `Stages` gives the
-// twiddles of stage s at offset 2^s - 1.
-template <typename Narrow, typename Wide, int WideLanes>
-inline void runStages(float *re, float *im, int n, int first, const float *wre, const float *wim)
-{
-    int s = first;
-    while ((1 << s) < n) {
-        const int h = 1 << s;
-        const float *w1re = wre + h - 1, *w1im = wim + h - 1;
-        if ((2 * h) < n) {
-            const float *w2re = wre + 2 * h - 1, *w2im = wim + 2 * h - 1;
-            if (h >= WideLanes) {
-                butterflyPairLanes<Wide, WideLanes>(re, im, n, h, w1re, w1im, w2re, w2im);
-            } else {
-                butterflyPairLanes<Narrow, 4>(re, im, n, h, w1re, w1im, w2re, w2im);
+    for (unsigned h = 1; h < n; h *= 2) {
+        for (unsigned j = 0; j < h; ++j) {
+            const float wr = wRe[h + j];
+            const float wi = wIm[h + j];
+            for (unsigned k = j; k < n; k += 2 * h) {
+                const unsigned u = k + h;
+                const float tr = re[u] * wr - im[u] * wi;
+                const float ti = im[u] * wr + re[u] * wi;
+                re[u] = re[k] - tr;
+                re[k] = re[k] + tr;
+                im[u] = im[k] - ti;
+                im[k] = im[k] + ti;
             }
-            s += 2;
-        } else {
-            if (h >= WideLanes) {
-                butterflyLanes<Wide, WideLanes>(re, im, n, h, w1re, w1im);
-            } else {
-                butterflyLanes<Narrow, 4>(re, im, n, h, w1re, w1im);
-            }
-            s += 1;
-        }
-    }
-}
-
-void butterflyStages(float *re, float *im, int n, const float *wre, const float *wim)
-{
-    runStages<Float4, Float4, 4>(re, im, n, 2, wre, wim);
-}
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void butterflyStagesWide(float *re, float *im, int n,
-                                                         const float *wre, const float *wim)
-{
-    runStages<Float4, Float8, 8>(re, im, n, 2, wre, wim);
-}
-
-bool haveWideVectors()
-{
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-#endif
-
-// The first two stages have one and two twiddles: (1, 0) and (1, 0), (0, -1). They are run
-// together over groups of four points with the same multiplications as the general stage, so
-// signed zeros and non-finite values come out as they would there. Point i of the output is
-// read from point order[i] of the input (the bit reversal), or from point i without an order;
-// input and output may be the same arrays only without an order.
-void firstTwoStages(const float *srcRe, const float *srcIm, const uint16_t *order, float *re,
-                    float *im, int n, const float *w1re, const float *w1im)
-{
-    const float w0r = 1.0f;
-    const float w0i = 0.0f;
-    for (int b = 0; b < n; b += 4) {
-        float r[4];
-        float q[4];
-        for (int k = 0; k < 4; ++k) {
-            const int from = order ? order[b + k] : b + k;
-            r[k] = srcRe[from];
-            q[k] = srcIm[from];
-        }
-        for (int k = 0; k < 4; k += 2) {
-            const float tr = r[k + 1] * w0r - q[k + 1] * w0i;
-            const float ti = q[k + 1] * w0r + r[k + 1] * w0i;
-            r[k + 1] = r[k] - tr;
-            r[k] = r[k] + tr;
-            q[k + 1] = q[k] - ti;
-            q[k] = q[k] + ti;
-        }
-        for (int j = 0; j < 2; ++j) {
-            const float tr = r[j + 2] * w1re[j] - q[j + 2] * w1im[j];
-            const float ti = q[j + 2] * w1re[j] + r[j + 2] * w1im[j];
-            r[j + 2] = r[j] - tr;
-            r[j] = r[j] + tr;
-            q[j + 2] = q[j] - ti;
-            q[j] = q[j] + ti;
-        }
-        for (int k = 0; k < 4; ++k) {
-            re[b + k] = r[k];
-            im[b + k] = q[k];
         }
     }
 }
 
 } // namespace
 
-SpectrumCalculator::SpectrumCalculator()
+SpectrumCalculator::SpectrumCalculator() : tables_(std::make_unique<calcspec_fft::Tables>())
 {
-    realPart = allocateOrExit(capacity);
-    imagPart = allocateOrExit(capacity);
-    windowTable = allocateOrExit(capacity);
-    binPower = allocateOrExit(capacity / 2);
-    binPhase = allocateOrExit(capacity / 2);
-    binAccum = allocateOrExit(capacity / 2);
-
-    // Stage s uses 2^s twiddles; stage s sits at offset 2^s - 1. The recurrence does not
-    // depend on N, so one table serves every size.
-    stageTwiddleRe_.assign(capacity, 0.0f);
-    stageTwiddleIm_.assign(capacity, 0.0f);
-    for (int s = 0; (1 << s) < capacity; ++s) {
-        const float c = static_cast<float>(kTwiddlePairs[s][0]);
-        const float t = static_cast<float>(kTwiddlePairs[s][1]);
-        float wr = 1.0f;
-        float wi = 0.0f;
-        const int base = (1 << s) - 1;
-        for (int j = 0; j < (1 << s); ++j) {
-            stageTwiddleRe_[base + j] = wr;
-            stageTwiddleIm_[base + j] = wi;
-            const float nr = wr * c - wi * t;
-            wi = wi * c + wr * t;
-            wr = nr;
-        }
+    const size_t full = static_cast<size_t>(capacity) * sizeof(float);
+    const size_t sizes[kArrayCount] = {full, full, full, full, full, full / 2, full / 2, full / 2};
+    size_t total = 0;
+    for (size_t size : sizes) {
+        total += size + kArrayGapBytes;
     }
-    bitReversed_.reserve(capacity);
-    scratchRe_.assign(capacity, 0.0f);
-    scratchIm_.assign(capacity, 0.0f);
+    block_ = static_cast<float *>(
+        ::operator new[](total, std::align_val_t{kBlockAlignment}, std::nothrow));
+    if (block_ == nullptr) {
+        std::_Exit(-2); // no memory for the spectrum arrays: end at once, as the program must
+    }
+    std::memset(block_, 0, total);
+    float **arrays[kArrayCount] = {&realPart, &imagPart, &scratchRe_, &scratchIm_,
+                                   &windowTable, &binPower, &binPhase, &binAccum};
+    char *at = reinterpret_cast<char *>(block_);
+    for (int k = 0; k < kArrayCount; ++k) {
+        *arrays[k] = reinterpret_cast<float *>(at);
+        at += sizes[k] + kArrayGapBytes;
+    }
+
+    buildTwiddleTables();
+#if defined(TRAXIS_WIDE_VECTORS)
+    if (haveWideVectors()) {
+        vectors_ = Vectors::Wide;
+    }
+#endif
 
     fftSize = capacity;
     fftExponent = maxExponent;
@@ -255,12 +106,93 @@ SpectrumCalculator::SpectrumCalculator()
 
 SpectrumCalculator::~SpectrumCalculator()
 {
-    delete[] realPart;
-    delete[] imagPart;
-    delete[] windowTable;
-    delete[] binPower;
-    delete[] binPhase;
-    delete[] binAccum;
+    ::operator delete[](block_, std::align_val_t{kBlockAlignment});
+}
+
+void SpectrumCalculator::buildTwiddleTables()
+{
+    // Stage s uses 2^s twiddles, kept at 2^s .. 2^(s+1) - 1. The recurrence does not depend on
+    // N, so one table serves every size.
+    stageTwiddleRe_.assign(capacity, 0.0f);
+    stageTwiddleIm_.assign(capacity, 0.0f);
+    for (int s = 0; (1 << s) < capacity; ++s) {
+        const float c = static_cast<float>(kTwiddlePairs[s][0]);
+        const float t = static_cast<float>(kTwiddlePairs[s][1]);
+        float wr = 1.0f;
+        float wi = 0.0f;
+        for (int j = 0; j < (1 << s); ++j) {
+            stageTwiddleRe_[(1 << s) + j] = wr;
+            stageTwiddleIm_[(1 << s) + j] = wi;
+            const float nr = wr * c - wi * t;
+            wi = wi * c + wr * t;
+            wr = nr;
+        }
+    }
+
+    // The groups every size runs, each laid out once: group (s, K) reads, for each j, the
+    // twiddle j + q h (h = 2^s, q < 2^t) of stage s + t, t < K.
+    bool used[calcspec_fft::kMaxExponent][4] = {};
+    size_t offsets[calcspec_fft::kMaxExponent][4] = {};
+    size_t total = 0;
+    for (int m = 5; m <= maxExponent; ++m) {
+        int first[calcspec_fft::kMaxExponent];
+        int count[calcspec_fft::kMaxExponent];
+        const int groups = calcspec_fft::stageGroups(m, first, count);
+        for (int g = 0; g < groups; ++g) {
+            if (!used[first[g]][count[g]]) {
+                used[first[g]][count[g]] = true;
+                offsets[first[g]][count[g]] = total;
+                total += static_cast<size_t>(2 * ((1 << count[g]) - 1)) << first[g];
+            }
+        }
+    }
+    groupedTwiddles_.assign(total, 0.0f);
+    tables_->stageRe = stageTwiddleRe_.data();
+    tables_->stageIm = stageTwiddleIm_.data();
+    constexpr int kRun = 8;
+    for (int s = 0; s < calcspec_fft::kMaxExponent; ++s) {
+        for (int k = 1; k <= 3; ++k) {
+            tables_->grouped[s][k] = nullptr;
+            if (!used[s][k]) {
+                continue;
+            }
+            float *out = groupedTwiddles_.data() + offsets[s][k];
+            tables_->grouped[s][k] = out;
+            const int h = 1 << s;
+            for (int j0 = 0; j0 < h; j0 += kRun) {
+                for (int t = 0; t < k; ++t) {
+                    const int stage = 1 << (s + t);
+                    for (int q = 0; q < (1 << t); ++q) {
+                        for (int lane = 0; lane < kRun; ++lane) {
+                            const int from = stage + q * h + j0 + lane;
+                            out[lane] = stageTwiddleRe_[from];
+                            out[kRun + lane] = stageTwiddleIm_[from];
+                        }
+                        out += 2 * kRun;
+                    }
+                }
+            }
+        }
+    }
+}
+
+bool SpectrumCalculator::haveWideVectors()
+{
+#if defined(TRAXIS_WIDE_VECTORS)
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+#else
+    return false;
+#endif
+}
+
+bool SpectrumCalculator::useVectors(Vectors kind)
+{
+    if (kind == Vectors::Wide && !haveWideVectors()) {
+        return false;
+    }
+    vectors_ = kind;
+    return true;
 }
 
 int16_t SpectrumCalculator::setExponent(int16_t exponent)
@@ -272,7 +204,6 @@ int16_t SpectrumCalculator::setExponent(int16_t exponent)
     fftSize = static_cast<int16_t>(1 << exponent);
     binCount = static_cast<int16_t>(fftSize / 2);
     computeWindowTable();
-    computeBitReversal();
     return 0;
 }
 
@@ -320,14 +251,6 @@ void SpectrumCalculator::computeWindowTable()
     }
 }
 
-void SpectrumCalculator::computeBitReversal()
-{
-    bitReversed_.resize(static_cast<size_t>(fftSize));
-    for (unsigned i = 0; i < static_cast<unsigned>(fftSize); ++i) {
-        bitReversed_[i] = static_cast<uint16_t>(reverseBits(i, fftExponent));
-    }
-}
-
 void SpectrumCalculator::setScaling(float gain, float offset, float scale)
 {
     inputGain = gain > 0.0f ? gain : 1.0f;
@@ -342,34 +265,17 @@ void SpectrumCalculator::transform(float *re, float *im, int16_t exponent) const
     if (exponent < 2 || exponent > maxExponent) {
         return; // outside the sizes the twiddle table covers
     }
-    const int n = 1 << exponent;
-    const float *w1re = &stageTwiddleRe_[1];
-    const float *w1im = &stageTwiddleIm_[1];
-    if (exponent == fftExponent) {
-        // The reversal is an exchange of pairs, so reading every point from its reversed
-        // index gives the same order; gathered into scratch it costs no scattered writes.
-        float *sr = scratchRe_.data();
-        float *si = scratchIm_.data();
-        firstTwoStages(re, im, bitReversed_.data(), sr, si, n, w1re, w1im);
-        std::memcpy(re, sr, static_cast<size_t>(n) * sizeof(float));
-        std::memcpy(im, si, static_cast<size_t>(n) * sizeof(float));
-    } else {
-        for (unsigned i = 0; i < static_cast<unsigned>(n); ++i) {
-            const unsigned j = reverseBits(i, exponent);
-            if (i < j) {
-                std::swap(re[i], re[j]);
-                std::swap(im[i], im[j]);
-            }
-        }
-        firstTwoStages(re, im, nullptr, re, im, n, w1re, w1im);
-    }
-#if defined(__x86_64__)
-    if (haveWideVectors()) {
-        butterflyStagesWide(re, im, n, stageTwiddleRe_.data(), stageTwiddleIm_.data());
+#if defined(TRAXIS_WIDE_VECTORS)
+    if (vectors_ == Vectors::Wide && exponent >= 6) {
+        calcspec_fft::transformWide(*tables_, re, im, exponent, scratchRe_, scratchIm_);
         return;
     }
 #endif
-    butterflyStages(re, im, n, stageTwiddleRe_.data(), stageTwiddleIm_.data());
+    if (exponent >= 5) {
+        calcspec_fft::transformNarrow(*tables_, re, im, exponent, scratchRe_, scratchIm_);
+        return;
+    }
+    smallTransform(re, im, exponent, stageTwiddleRe_.data(), stageTwiddleIm_.data());
 }
 
 float *SpectrumCalculator::compute(const int16_t *samples)
@@ -486,6 +392,12 @@ void SpectrumCalculator::band(float f1, float f2, float fMax)
     }
     totalPower = all == 0.0f ? 1.0f : all;
     bandPower = inBand == 0.0f ? 1.0f : inBand;
+}
+
+void calcspec_fft::transformNarrow(const Tables &tables, float *re, float *im, int exponent,
+                                   float *scratchRe, float *scratchIm)
+{
+    runTransform<Float4, 4>(tables, re, im, exponent, scratchRe, scratchIm);
 }
 
 SpectrumCalculator &spectrumCalculator()

@@ -4,7 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace calcspec_fft {
+struct Tables;
+}
 
 class SpectrumCalculator {
 public:
@@ -28,7 +33,16 @@ public:
     // Sums binPower over the bins of f1..f2 (bandPower) and over all bins (totalPower).
     void band(float f1, float f2, float fMax);
     // In-place radix-2 forward transform of 2^exponent points (2 <= exponent <= maxExponent).
+    // re and im hold 2^exponent floats each and must not overlap.
     void transform(float *re, float *im, int16_t exponent) const;
+
+    // The vectors the transform runs on: wide (AVX2) where the processor has them, else
+    // narrow. Both give the same floats; tests force each. Asking for wide vectors on a
+    // processor without them changes nothing and returns false.
+    enum class Vectors : uint8_t { Narrow, Wide };
+    bool useVectors(Vectors kind);
+    Vectors vectorsInUse() const { return vectors_; }
+    static bool haveWideVectors();
 
     // Result and work arrays, each allocated once for capacity points (bins: capacity/2).
     float *realPart = nullptr;
@@ -58,14 +72,20 @@ public:
 
 private:
     void computeWindowTable();
-    void computeBitReversal();
+    void buildTwiddleTables();
 
-    std::vector<float> stageTwiddleRe_; // per stage s: the 2^s twiddles of the recurrence
+    // All eight arrays (the six above and the transform's scratch) in one block, each starting
+    // at its own offset within a 4 KB page, so that the arrays one loop walks together never
+    // compete for the same first-level cache sets.
+    float *block_ = nullptr;
+    float *scratchRe_ = nullptr;
+    float *scratchIm_ = nullptr;
+
+    std::vector<float> stageTwiddleRe_; // stage s: the 2^s twiddles of the recurrence at 2^s
     std::vector<float> stageTwiddleIm_;
-    std::vector<uint16_t> bitReversed_; // index i with its fftExponent low bits reversed
-    // The first two stages write the bit-reversed points here before they go back in place.
-    mutable std::vector<float> scratchRe_;
-    mutable std::vector<float> scratchIm_;
+    std::vector<float> groupedTwiddles_; // the stage groups' twiddles in the order they are read
+    std::unique_ptr<calcspec_fft::Tables> tables_;
+    Vectors vectors_ = Vectors::Narrow;
 };
 
 // The program's one calculator, alive from start-up to exit.
