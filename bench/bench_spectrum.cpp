@@ -1,5 +1,7 @@
 // Our bit-exact radix-2 transform against FFTW's single-precision complex transform (planned
-// with FFTW_MEASURE) and against the plain form of the same algorithm, N = 256 ... 8192.
+// with FFTW_MEASURE, on arrays of its own) and against the plain form of the same algorithm,
+// N = 256 ... 8192; at the end a table of the transform's time over FFTW's per size (medians
+// when run with --benchmark_repetitions; --benchmark_enable_random_interleaving alternates).
 #include "spectrum/calcspec.h"
 #include "spectrum/fft_reference.h" // tests/spectrum
 
@@ -7,7 +9,12 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -21,11 +28,16 @@ std::vector<float> testSignal(int n, float scale)
 }
 
 // The transform as compute runs it: on the calculator's own arrays, at the size in force.
-void BM_Transform(benchmark::State &state)
+// The transform as compute runs it: on the calculator's own arrays, at the size in force.
+void runTransform(benchmark::State &state, SpectrumCalculator::Vectors kind)
 {
     const auto m = static_cast<int16_t>(state.range(0));
     const int n = 1 << m;
     SpectrumCalculator &calc = spectrumCalculator();
+    if (!calc.useVectors(kind)) {
+        state.SkipWithError("the processor has no AVX2");
+        return;
+    }
     calc.setExponent(m);
     const std::vector<float> input = testSignal(n, 100.0f);
     for (auto _ : state) {
@@ -36,6 +48,22 @@ void BM_Transform(benchmark::State &state)
         benchmark::DoNotOptimize(calc.imagPart);
     }
     state.SetItemsProcessed(state.iterations() * n);
+    calc.useVectors(SpectrumCalculator::haveWideVectors() ? SpectrumCalculator::Vectors::Wide
+                                                          : SpectrumCalculator::Vectors::Narrow);
+}
+
+// The path compute takes on this machine: wide vectors where the processor has them.
+void BM_Transform(benchmark::State &state)
+{
+    runTransform(state, SpectrumCalculator::haveWideVectors()
+                            ? SpectrumCalculator::Vectors::Wide
+                            : SpectrumCalculator::Vectors::Narrow);
+}
+
+// The same transform forced onto the narrow (SSE) vectors.
+void BM_TransformNarrow(benchmark::State &state)
+{
+    runTransform(state, SpectrumCalculator::Vectors::Narrow);
 }
 
 void BM_PlainTransform(benchmark::State &state)
@@ -92,9 +120,73 @@ void BM_Compute(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// The console output, then per size the transform's time over FFTW's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) {
+                continue;
+            }
+            Figure &f = figures_[run.run_name.function_name][std::stoi(run.run_name.args)];
+            if (median || !f.median) {
+                f.ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                f.median = median;
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto &fftw = figures_["BM_Fftw"];
+        std::printf("\n%6s %12s %12s %12s %8s %8s\n", "N", "transform", "narrow", "FFTW",
+                    "ratio", "narrow");
+        for (const auto &[args, ours] : figures_["BM_Transform"]) {
+            const auto other = fftw.find(args);
+            if (other == fftw.end()) {
+                continue;
+            }
+            const auto narrowIt = figures_["BM_TransformNarrow"].find(args);
+            const double narrow = narrowIt == figures_["BM_TransformNarrow"].end()
+                                      ? 0.0
+                                      : narrowIt->second.ns;
+            std::printf("%6d %9.0f ns %9.0f ns %9.0f ns %7.2fx %7.2fx\n",
+                        1 << args, ours.ns, narrow, other->second.ns,
+                        ours.ns / other->second.ns, narrow / other->second.ns);
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    struct Figure {
+        double ns = 0.0;
+        bool median = false;
+    };
+    std::map<std::string, std::map<int, Figure>> figures_; // by family, then exponent
+};
+
 } // namespace
 
 BENCHMARK(BM_Transform)->DenseRange(8, 13);
+BENCHMARK(BM_TransformNarrow)->DenseRange(8, 13);
 BENCHMARK(BM_Fftw)->DenseRange(8, 13);
 BENCHMARK(BM_PlainTransform)->DenseRange(8, 13);
 BENCHMARK(BM_Compute)->DenseRange(8, 13);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -135,14 +135,14 @@ void SpectrumCalculator::buildTwiddleTables()
     size_t offsets[calcspec_fft::kMaxExponent][4] = {};
     size_t total = 0;
     for (int m = 5; m <= maxExponent; ++m) {
-        int first[calcspec_fft::kMaxExponent];
-        int count[calcspec_fft::kMaxExponent];
-        const int groups = calcspec_fft::stageGroups(m, first, count);
-        for (int g = 0; g < groups; ++g) {
-            if (!used[first[g]][count[g]]) {
-                used[first[g]][count[g]] = true;
-                offsets[first[g]][count[g]] = total;
-                total += static_cast<size_t>(2 * ((1 << count[g]) - 1)) << first[g];
+        const calcspec_fft::StagePlan plan = calcspec_fft::stagePlan(m);
+        for (int g = 0; g < plan.groups; ++g) {
+            const int s = plan.first[g];
+            const int k = plan.count[g];
+            if (!used[s][k]) {
+                used[s][k] = true;
+                offsets[s][k] = total;
+                total += static_cast<size_t>(2 * ((1 << k) - 1)) << s;
             }
         }
     }

@@ -41,21 +41,27 @@ namespace {
 // the first-level cache (re, im and the scratch block it is read from).
 constexpr int kBlockExponent = 11;
 
-// Stages 3 .. exponent - 1 in groups of three or two, run one group per pass. Returns the
-// number of groups; first[g] and count[g] describe group g.
-inline int stageGroups(int exponent, int *first, int *count)
+// Stages 3 .. exponent - 1 in groups of three or two (one only for exponent 4), run one group
+// per pass.
+struct StagePlan {
+    int groups;
+    int first[kMaxExponent];
+    int count[kMaxExponent];
+};
+
+constexpr StagePlan stagePlan(int exponent)
 {
-    int groups = 0;
+    StagePlan plan{};
     int s = 3;
     while (s < exponent) {
         const int left = exponent - s;
         const int k = (left == 4 || left == 2) ? 2 : (left >= 3 ? 3 : 1);
-        first[groups] = s;
-        count[groups] = k;
-        ++groups;
+        plan.first[plan.groups] = s;
+        plan.count[plan.groups] = k;
+        ++plan.groups;
         s += k;
     }
-    return groups;
+    return plan;
 }
 
 inline unsigned reverseLowBits(unsigned i, int bits)
@@ -132,90 +138,104 @@ template <typename V> inline void transposeSquare(V *x)
     }
 }
 
-// The bit reversal and stages 0, 1 and 2, from src into dst. Output block b (points 8b .. 8b+7)
-// takes input points rev(b) + k * n/8, k = 0..7 in reversed order; lane l of a group holds
-// block rev(q0 + l), so consecutive lanes load consecutive input points, all three stages run
-// lane by lane, and a transposition turns the lanes into blocks for the stores.
-template <typename V, int L>
+// The bit reversal and stages 0, 1 and 2 of 2^M points, from src into dst. Output block b
+// (points 8b .. 8b+7) takes input points rev(b) + k n/8, k = 0..7 in reversed order; lane l of
+// a group holds block rev(q0 + l), so consecutive lanes load consecutive input points, all
+// three stages run lane by lane, and a transposition turns the lanes into blocks for the
+// stores.
+template <typename V, int L, int M>
 inline void firstStages(const float *srcRe, const float *srcIm, float *dstRe, float *dstIm,
-                        int exponent, const float *wRe, const float *wIm)
+                        const float *wRe, const float *wIm)
 {
-    const int n8 = 1 << (exponent - 3);
-    const int bits = exponent - 3;
-    int laneOffset[L];
-    #pragma GCC unroll 16
-    for (int l = 0; l < L; ++l) {
-        laneOffset[l] = static_cast<int>(reverseLowBits(static_cast<unsigned>(l), bits)) * 8;
-    }
+    constexpr int n8 = 1 << (M - 3);
+    constexpr int laneBits = L == 8 ? 3 : 2;
+    constexpr int groupBits = M - 3 - laneBits; // bits of the group number q0 / L
+    constexpr int kReversed3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    constexpr int kReversed2[4] = {0, 2, 1, 3};
+    // Lane l's block starts rev(l) * 8 points after that of lane 0.
+    constexpr int laneStride = 8 << groupBits;
     V w0r, w0i, w1r[2], w1i[2], w2r[4], w2i[4];
     splat(w0r, wRe[1]), splat(w0i, wIm[1]);
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int j = 0; j < 2; ++j) {
         splat(w1r[j], wRe[2 + j]), splat(w1i[j], wIm[2 + j]);
     }
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (int j = 0; j < 4; ++j) {
         splat(w2r[j], wRe[4 + j]), splat(w2i[j], wIm[4 + j]);
     }
-    constexpr int kReversed3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    // rev counts the groups in bit-reversed order: group q0 / L writes its lane 0 block at
+    // 8 rev(q0 / L).
+    unsigned rev = 0;
     for (int q0 = 0; q0 < n8; q0 += L) {
         V xr[8], xi[8];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 8; ++r) {
             loadLanes(xr[r], srcRe + kReversed3[r] * n8 + q0);
             loadLanes(xi[r], srcIm + kReversed3[r] * n8 + q0);
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 8; r += 2) {
             butterfly(xr[r], xi[r], xr[r + 1], xi[r + 1], w0r, w0i);
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int r = 0; r < 8; r += 4) {
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int j = 0; j < 2; ++j) {
                 butterfly(xr[r + j], xi[r + j], xr[r + j + 2], xi[r + j + 2], w1r[j], w1i[j]);
             }
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int j = 0; j < 4; ++j) {
             butterfly(xr[j], xi[j], xr[j + 4], xi[j + 4], w2r[j], w2i[j]);
         }
-        const int base = static_cast<int>(reverseLowBits(static_cast<unsigned>(q0), bits)) * 8;
-        #pragma GCC unroll 16
+        float *outRe = dstRe + 8 * rev;
+        float *outIm = dstIm + 8 * rev;
+#pragma GCC unroll 16
         for (int half = 0; half < 8; half += L) {
             transposeSquare(xr + half);
             transposeSquare(xi + half);
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int l = 0; l < L; ++l) {
-                storeLanes(dstRe + base + laneOffset[l] + half, xr[half + l]);
-                storeLanes(dstIm + base + laneOffset[l] + half, xi[half + l]);
+                const int lane = L == 8 ? kReversed3[l] : kReversed2[l & 3];
+                storeLanes(outRe + lane * laneStride + half, xr[half + l]);
+                storeLanes(outIm + lane * laneStride + half, xi[half + l]);
             }
+        }
+        if constexpr (groupBits > 0) {
+            unsigned bit = 1u << (groupBits - 1);
+            while (rev & bit) {
+                rev ^= bit;
+                bit >>= 1;
+            }
+            rev |= bit;
         }
     }
 }
 
-// Stages s .. s + K - 1 (h = 2^s) over points [begin, end), read from src and written to dst
+// Stages S .. S + K - 1 (h = 2^S) over points [begin, end), read from src and written to dst
 // (which may be the same arrays): each block of 2^K h points is loaded once per run of L
 // consecutive j, and the butterflies of all K stages run on it.
-template <typename V, int L, int K>
+template <typename V, int L, int S, int K>
 inline void stageGroup(const float *srcRe, const float *srcIm, float *dstRe, float *dstIm,
-                       int begin, int end, int h, const float *grouped)
+                       int begin, int end, const float *grouped)
 {
+    constexpr int h = 1 << S;
     constexpr int P = 1 << K;
     constexpr int kRun = 8; // j per run of the grouped table
     for (int b = begin; b < end; b += P * h) {
+        const float *w = grouped;
         for (int j = 0; j < h; j += L) {
-            const float *w = grouped + (j / kRun) * (P - 1) * 2 * kRun + (j % kRun);
             V xr[P], xi[P];
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int p = 0; p < P; ++p) {
                 loadLanes(xr[p], srcRe + b + j + p * h);
                 loadLanes(xi[p], srcIm + b + j + p * h);
             }
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int t = 0; t < K; ++t) {
                 const int span = 1 << t;
-                #pragma GCC unroll 16
+#pragma GCC unroll 16
                 for (int p = 0; p < P; ++p) {
                     if (p & span) {
                         continue;
@@ -227,55 +247,82 @@ inline void stageGroup(const float *srcRe, const float *srcIm, float *dstRe, flo
                     butterfly(xr[p], xi[p], xr[p + span], xi[p + span], wr, wi);
                 }
             }
-            #pragma GCC unroll 16
+#pragma GCC unroll 16
             for (int p = 0; p < P; ++p) {
                 storeLanes(dstRe + b + j + p * h, xr[p]);
                 storeLanes(dstIm + b + j + p * h, xi[p]);
             }
+            // The next run of L j: the next lanes of this run of the table, or the next run.
+            w += (j % kRun) + L < kRun ? L : (P - 1) * 2 * kRun - (kRun - L);
         }
     }
 }
 
-template <typename V, int L>
-inline void runGroup(const Tables &tables, const float *srcRe, const float *srcIm, float *re,
-                     float *im, int begin, int end, int first, int count)
+// Stage groups G, G + 1, ... of plan M below group End over points [begin, end); group 0
+// reads from the scratch arrays.
+template <typename V, int L, int M, int G, int End>
+inline void runGroups(const Tables &tables, const float *scratchRe, const float *scratchIm,
+                      float *re, float *im, int begin, int end)
 {
-    const float *grouped = tables.grouped[first][count];
-    const int h = 1 << first;
-    switch (count) {
-    case 3: stageGroup<V, L, 3>(srcRe, srcIm, re, im, begin, end, h, grouped); break;
-    case 2: stageGroup<V, L, 2>(srcRe, srcIm, re, im, begin, end, h, grouped); break;
-    default: stageGroup<V, L, 1>(srcRe, srcIm, re, im, begin, end, h, grouped); break;
+    if constexpr (G < End) {
+        constexpr StagePlan plan = stagePlan(M);
+        constexpr int S = plan.first[G];
+        constexpr int K = plan.count[G];
+        stageGroup<V, L, S, K>(G == 0 ? scratchRe : re, G == 0 ? scratchIm : im, re, im, begin,
+                               end, tables.grouped[S][K]);
+        runGroups<V, L, M, G + 1, End>(tables, scratchRe, scratchIm, re, im, begin, end);
     }
 }
 
-// The whole transform: the first pass into scratch, then the stage groups back into re and im,
-// those that fit a sub-block sub-block by sub-block, the others over all points.
+// Groups of plan M that fit a sub-block of 2^kBlockExponent points.
+template <int M> constexpr int blockedGroups()
+{
+    constexpr StagePlan plan = stagePlan(M);
+    int g = 0;
+    while (g < plan.groups && plan.first[g] + plan.count[g] <= kBlockExponent) {
+        ++g;
+    }
+    return g;
+}
+
+// The whole transform of 2^M points: the first pass into scratch, then the stage groups back
+// into re and im, those that fit a sub-block sub-block by sub-block, the others over all
+// points.
+template <typename V, int L, int M>
+inline void transformOf(const Tables &tables, float *re, float *im, float *scratchRe,
+                        float *scratchIm)
+{
+    constexpr int n = 1 << M;
+    constexpr int block = M < kBlockExponent ? n : 1 << kBlockExponent;
+    constexpr int blocked = blockedGroups<M>();
+    constexpr int groups = stagePlan(M).groups;
+    static_assert(blocked > 0, "the first group reads the scratch arrays");
+    firstStages<V, L, M>(re, im, scratchRe, scratchIm, tables.stageRe, tables.stageIm);
+    for (int b = 0; b < n; b += block) {
+        runGroups<V, L, M, 0, blocked>(tables, scratchRe, scratchIm, re, im, b, b + block);
+    }
+    runGroups<V, L, M, blocked, groups>(tables, scratchRe, scratchIm, re, im, 0, n);
+}
+
 template <typename V, int L>
 inline void runTransform(const Tables &tables, float *re, float *im, int exponent,
                          float *scratchRe, float *scratchIm)
 {
-    const int n = 1 << exponent;
-    firstStages<V, L>(re, im, scratchRe, scratchIm, exponent, tables.stageRe, tables.stageIm);
-    int first[kMaxExponent];
-    int count[kMaxExponent];
-    const int groups = stageGroups(exponent, first, count);
-    const int blockExponent = exponent < kBlockExponent ? exponent : kBlockExponent;
-    const int block = 1 << blockExponent;
-    int g = 0;
-    while (g < groups && first[g] + count[g] <= blockExponent) {
-        ++g;
-    }
-    const int blocked = g;
-    for (int b = 0; b < n; b += block) {
-        for (g = 0; g < blocked; ++g) {
-            const float *fromRe = g == 0 ? scratchRe : re;
-            const float *fromIm = g == 0 ? scratchIm : im;
-            runGroup<V, L>(tables, fromRe, fromIm, re, im, b, b + block, first[g], count[g]);
+    switch (exponent) {
+    case 5:
+        if constexpr (L <= 4) {
+            transformOf<V, L, 5>(tables, re, im, scratchRe, scratchIm);
         }
-    }
-    for (g = blocked; g < groups; ++g) {
-        runGroup<V, L>(tables, re, im, re, im, 0, n, first[g], count[g]);
+        break;
+    case 6: transformOf<V, L, 6>(tables, re, im, scratchRe, scratchIm); break;
+    case 7: transformOf<V, L, 7>(tables, re, im, scratchRe, scratchIm); break;
+    case 8: transformOf<V, L, 8>(tables, re, im, scratchRe, scratchIm); break;
+    case 9: transformOf<V, L, 9>(tables, re, im, scratchRe, scratchIm); break;
+    case 10: transformOf<V, L, 10>(tables, re, im, scratchRe, scratchIm); break;
+    case 11: transformOf<V, L, 11>(tables, re, im, scratchRe, scratchIm); break;
+    case 12: transformOf<V, L, 12>(tables, re, im, scratchRe, scratchIm); break;
+    case 13: transformOf<V, L, 13>(tables, re, im, scratchRe, scratchIm); break;
+    default: break;
     }
 }
 

@@ -99,31 +99,111 @@ TEST(SpectrumCalculator, StartsAt256PointsWithBlackmanHarris)
     EXPECT_EQ(&spectrumCalculator(), &spectrumCalculator());
 }
 
+// The vector kinds this machine can run; the wide one is missing without AVX2.
+std::vector<SpectrumCalculator::Vectors> vectorKinds()
+{
+    std::vector<SpectrumCalculator::Vectors> kinds{SpectrumCalculator::Vectors::Narrow};
+    if (SpectrumCalculator::haveWideVectors()) {
+        kinds.push_back(SpectrumCalculator::Vectors::Wide);
+    }
+    return kinds;
+}
+
+const char *kindName(SpectrumCalculator::Vectors kind)
+{
+    return kind == SpectrumCalculator::Vectors::Wide ? "wide" : "narrow";
+}
+
 TEST(SpectrumCalculator, TransformGivesThePlainAlgorithmsFloatsBitForBit)
 {
     SpectrumCalculator calc;
     std::mt19937 gen(7);
     std::uniform_real_distribution<float> dist(-300.0f, 300.0f);
-    for (int16_t m = 2; m <= 13; ++m) {
-        const int n = 1 << m;
-        std::vector<float> re(n), im(n);
-        for (int i = 0; i < n; ++i) {
-            re[i] = dist(gen);
-            im[i] = (i % 3 == 0) ? -0.0f : dist(gen) * 1e-3f;
-        }
-        std::vector<float> plainRe = re, plainIm = im;
-        plainTransform(plainRe.data(), plainIm.data(), m);
-        // Both the size in force (bit-reversal table) and any other size (bit loop).
-        for (bool current : {false, true}) {
-            if (current) {
-                ASSERT_EQ(calc.setExponent(m), 0);
+    for (SpectrumCalculator::Vectors kind : vectorKinds()) {
+        ASSERT_TRUE(calc.useVectors(kind));
+        for (int16_t m = 2; m <= 13; ++m) {
+            const int n = 1 << m;
+            std::vector<float> re(n), im(n);
+            for (int i = 0; i < n; ++i) {
+                re[i] = dist(gen);
+                im[i] = (i % 3 == 0) ? -0.0f : dist(gen) * 1e-3f;
             }
-            std::vector<float> fastRe = re, fastIm = im;
-            calc.transform(fastRe.data(), fastIm.data(), m);
-            EXPECT_EQ(std::memcmp(fastRe.data(), plainRe.data(), n * sizeof(float)), 0)
-                << "N = " << n;
-            EXPECT_EQ(std::memcmp(fastIm.data(), plainIm.data(), n * sizeof(float)), 0)
-                << "N = " << n;
+            re[n / 2] = 1e-41f; // subnormal input, and signed zeros among the twiddles' products
+            re[1] = -0.0f;
+            std::vector<float> plainRe = re, plainIm = im;
+            plainTransform(plainRe.data(), plainIm.data(), m);
+            // Arrays of the test's own, and the calculator's, at the size in force or another.
+            for (bool own : {false, true}) {
+                ASSERT_EQ(calc.setExponent(own ? m : (m == 8 ? 9 : 8)), 0);
+                std::vector<float> copyRe = re, copyIm = im;
+                float *fastRe = own ? calc.realPart : copyRe.data();
+                float *fastIm = own ? calc.imagPart : copyIm.data();
+                std::copy(re.begin(), re.end(), fastRe);
+                std::copy(im.begin(), im.end(), fastIm);
+                calc.transform(fastRe, fastIm, m);
+                EXPECT_EQ(std::memcmp(fastRe, plainRe.data(), n * sizeof(float)), 0)
+                    << kindName(kind) << " N = " << n << (own ? " own arrays" : "");
+                EXPECT_EQ(std::memcmp(fastIm, plainIm.data(), n * sizeof(float)), 0)
+                    << kindName(kind) << " N = " << n << (own ? " own arrays" : "");
+            }
+        }
+    }
+}
+
+TEST(SpectrumCalculator, WideVectorsOnlyWhereTheProcessorHasThem)
+{
+    SpectrumCalculator calc;
+    const bool wide = SpectrumCalculator::haveWideVectors();
+    EXPECT_EQ(calc.vectorsInUse(),
+              wide ? SpectrumCalculator::Vectors::Wide : SpectrumCalculator::Vectors::Narrow);
+    EXPECT_TRUE(calc.useVectors(SpectrumCalculator::Vectors::Narrow));
+    EXPECT_EQ(calc.useVectors(SpectrumCalculator::Vectors::Wide), wide);
+    EXPECT_EQ(calc.vectorsInUse(),
+              wide ? SpectrumCalculator::Vectors::Wide : SpectrumCalculator::Vectors::Narrow);
+}
+
+// compute on the calculator's own arrays gives the floats of the plain steps: scaling, window,
+// the plain transform, power and normalisation.
+TEST(SpectrumCalculator, ComputeGivesThePlainStepsFloatsBitForBit)
+{
+    SpectrumCalculator calc;
+    const float gain = 0.0390625f, offset = 0.125f, scale = 10.0f;
+    calc.setScaling(gain, offset, scale);
+    for (SpectrumCalculator::Vectors kind : vectorKinds()) {
+        ASSERT_TRUE(calc.useVectors(kind));
+        for (int16_t m = 8; m <= 13; ++m) {
+            const int n = 1 << m;
+            const std::vector<int16_t> codes = randomCodes(n, static_cast<unsigned>(m));
+            ASSERT_EQ(calc.setExponent(m), 0);
+            ASSERT_EQ(calc.setWindow(static_cast<int16_t>(m % 6)), m % 6);
+            calc.compute(codes.data());
+
+            std::vector<float> re(n), im(n, 0.0f);
+            float sum = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                const float inner = gain * static_cast<float>(codes[i]) + offset;
+                re[i] = scale * inner;
+                sum += re[i] * re[i];
+                if (m % 6 != 0) {
+                    re[i] *= calc.windowTable[i];
+                    im[i] *= calc.windowTable[i];
+                }
+            }
+            const float signal = sum / (static_cast<float>(n) * 600.0f);
+            plainTransform(re.data(), im.data(), m);
+            std::vector<float> want(n / 2);
+            float rawSum = 0.0f;
+            for (int k = 0; k < n / 2; ++k) {
+                const double r = re[k], q = im[k];
+                want[k] = static_cast<float>((r * r + q * q) / (double(n) * double(n)));
+                rawSum += want[k];
+            }
+            for (float &bin : want) {
+                bin = (signal / rawSum) * bin;
+            }
+            EXPECT_EQ(calc.signalPower, signal) << kindName(kind) << " N = " << n;
+            EXPECT_EQ(std::memcmp(calc.binPower, want.data(), want.size() * sizeof(float)), 0)
+                << kindName(kind) << " N = " << n;
         }
     }
 }
