@@ -295,22 +295,17 @@ float *SpectrumCalculator::compute(const int16_t *samples)
         }
     }
 
+    // The weighting is applied in the same pass as the scaling: the same products, read once.
     float sum = 0.0f;
+    const bool weighted = windowType != 0;
     for (int i = 0; i < n; ++i) {
         const float inner = inputGain * static_cast<float>(samples[i]) + inputOffset;
         const float v = inputScale * inner;
-        realPart[i] = v;
-        imagPart[i] = 0.0f;
         sum += v * v;
+        realPart[i] = weighted ? v * windowTable[i] : v;
+        imagPart[i] = weighted ? 0.0f * windowTable[i] : 0.0f;
     }
     signalPower = sum / (static_cast<float>(n) * loadOhms);
-
-    if (windowType != 0) {
-        for (int i = 0; i < n; ++i) {
-            realPart[i] *= windowTable[i];
-            imagPart[i] *= windowTable[i];
-        }
-    }
 
     transform(realPart, imagPart, fftExponent);
 
@@ -325,12 +320,16 @@ float *SpectrumCalculator::compute(const int16_t *samples)
         }
     }
 
-    const double nSquared = static_cast<double>(n) * static_cast<double>(n);
-    float rawSum = 0.0f;
+    // N^2 is a power of two, and no square of a float comes near the ends of double's range:
+    // multiplying by its inverse gives exactly the quotient.
+    const double inverseNSquared = 1.0 / (static_cast<double>(n) * static_cast<double>(n));
     for (int k = 0; k < bins; ++k) {
         const double r = realPart[k];
         const double q = imagPart[k];
-        binPower[k] = static_cast<float>((r * r + q * q) / nSquared);
+        binPower[k] = static_cast<float>((r * r + q * q) * inverseNSquared);
+    }
+    float rawSum = 0.0f;
+    for (int k = 0; k < bins; ++k) {
         rawSum += binPower[k];
     }
 
