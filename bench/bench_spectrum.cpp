@@ -129,13 +129,15 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median)) {
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            const bool median = aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (aggregate && !median)) {
                 continue;
             }
             Figure &f = figures_[run.run_name.function_name][std::stoi(run.run_name.args)];
             if (median || !f.median) {
-                f.ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                f.ns = run.GetAdjustedRealTime() * 1e9 /
+                       benchmark::GetTimeUnitMultiplier(run.time_unit);
                 f.median = median;
             }
         }

@@ -31,7 +31,7 @@ constexpr int16_t kLastWindowType = 5;
 
 typedef float Float4 __attribute__((vector_size(16)));
 
-// Floats per array of the block and the bytes between the end of one array and the start of
+// The arrays of the block, and the bytes between the end of one array and the start of
 // the next: 17 cache lines, so that array k starts 1088 k bytes (modulo 4 KB) into a page.
 constexpr int kArrayCount = 8;
 constexpr size_t kArrayGapBytes = 1088;
@@ -54,13 +54,7 @@ void smallTransform(float *re, float *im, int exponent, const float *wRe, const 
             const float wr = wRe[h + j];
             const float wi = wIm[h + j];
             for (unsigned k = j; k < n; k += 2 * h) {
-                const unsigned u = k + h;
-                const float tr = re[u] * wr - im[u] * wi;
-                const float ti = im[u] * wr + re[u] * wi;
-                re[u] = re[k] - tr;
-                re[k] = re[k] + tr;
-                im[u] = im[k] - ti;
-                im[k] = im[k] + ti;
+                calcspec_fft::butterfly(re[k], im[k], re[k + h], im[k + h], wr, wi);
             }
         }
     }

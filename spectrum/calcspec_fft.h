@@ -21,7 +21,7 @@ struct Tables {
     // Twiddles of the recurrence, stage s at index 2^s + j (j < 2^s).
     const float *stageRe;
     const float *stageIm;
-    // Per group of `count` stages from stage `first` (see stageGroups): for each run of eight
+    // Per group of `count` stages from stage `first` (see stagePlan): for each run of eight
     // consecutive j, the 2^count - 1 twiddles the group's butterflies read, each as eight real
     // parts then eight imaginary parts, in the order the kernel reads them.
     const float *grouped[kMaxExponent][4];
@@ -41,8 +41,8 @@ namespace {
 // the first-level cache (re, im and the scratch block it is read from).
 constexpr int kBlockExponent = 11;
 
-// Stages 3 .. exponent - 1 in groups of three or two (one only for exponent 4), run one group
-// per pass.
+// Stages 3 .. exponent - 1 in groups of three or two (a single stage only where one is left),
+// run one group per pass.
 struct StagePlan {
     int groups;
     int first[kMaxExponent];
@@ -87,7 +87,7 @@ template <typename V> inline void storeLanes(float *p, const V &v)
 
 template <typename V> inline void splat(V &v, float x)
 {
-    #pragma GCC unroll 16
+#pragma GCC unroll 16
     for (unsigned i = 0; i < sizeof(V) / sizeof(float); ++i) {
         v[i] = x;
     }
@@ -118,19 +118,19 @@ template <typename V> inline void transposeSquare(V *x)
         x[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
     } else {
         V t[8], u[8];
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int p = 0; p < 8; p += 2) {
             t[p] = __builtin_shufflevector(x[p], x[p + 1], 0, 8, 1, 9, 4, 12, 5, 13);
             t[p + 1] = __builtin_shufflevector(x[p], x[p + 1], 2, 10, 3, 11, 6, 14, 7, 15);
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int p = 0; p < 8; p += 4) {
             u[p] = __builtin_shufflevector(t[p], t[p + 2], 0, 1, 8, 9, 4, 5, 12, 13);
             u[p + 1] = __builtin_shufflevector(t[p], t[p + 2], 2, 3, 10, 11, 6, 7, 14, 15);
             u[p + 2] = __builtin_shufflevector(t[p + 1], t[p + 3], 0, 1, 8, 9, 4, 5, 12, 13);
             u[p + 3] = __builtin_shufflevector(t[p + 1], t[p + 3], 2, 3, 10, 11, 6, 7, 14, 15);
         }
-        #pragma GCC unroll 16
+#pragma GCC unroll 16
         for (int p = 0; p < 4; ++p) {
             x[p] = __builtin_shufflevector(u[p], u[p + 4], 0, 1, 2, 3, 8, 9, 10, 11);
             x[p + 4] = __builtin_shufflevector(u[p], u[p + 4], 4, 5, 6, 7, 12, 13, 14, 15);
