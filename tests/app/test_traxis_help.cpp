@@ -2,6 +2,7 @@
 // and the manual kept in line with the program's menus and command-line options.
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
@@ -102,10 +103,15 @@ TEST_F(AppTest, TheManualNamesEveryMenuCommandAndOption)
     for (const QString &command : commands)
         EXPECT_TRUE(manual.contains(command)) << command.toStdString();
 
+    // The options both programs list in their --help.
+    QProcess probe;
+    probe.start(QStringLiteral(TRAXIS_BIN_DIR "/traxis-probe"), {QStringLiteral("--help")});
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    const QString usage = QString::fromStdString(UsageText()) + QString::fromLocal8Bit(probe.readAllStandardOutput());
     const QRegularExpression option(QStringLiteral("--[a-z][a-z-]+"));
-    const QString usage = QString::fromStdString(UsageText());
     for (auto m = option.globalMatch(usage); m.hasNext();) {
         const QString name = m.next().captured();
         EXPECT_TRUE(manual.contains(name)) << name.toStdString();
     }
+    EXPECT_TRUE(usage.contains(QStringLiteral("--length"))); // the probe's own were there too
 }
