@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,7 @@
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
+HeadlessPictureWriter pictureWriter = nullptr;
 
 void OnStopSignal(int)
 {
@@ -37,6 +39,7 @@ struct Options {
     std::string configFile;
     std::string saveConfigFile;
     std::string logBase;
+    std::string picturePath;
     long sweeps = 1;
     bool measure = false;
 };
@@ -91,6 +94,27 @@ bool ParseCount(const std::string &text, long &value)
     return r.ec == std::errc() && r.ptr == text.data() + text.size() && value >= 1;
 }
 
+// A picture is asked for by the suffix of its file name.
+bool CheckPictureName(const std::string &path, std::string &error)
+{
+    if (!pictureWriter) {
+        error = "--picture: this build of the program draws no pictures";
+        return false;
+    }
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    std::string suffix = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                             ? std::string()
+                             : path.substr(dot + 1);
+    for (char &c : suffix)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (suffix != "png" && suffix != "svg" && suffix != "pdf") {
+        error = "--picture needs a file name ending in .png, .svg or .pdf, not \"" + path + "\"";
+        return false;
+    }
+    return true;
+}
+
 // Fills `opt`; false with a one-line error.
 bool ParseOptions(int argc, char **argv, Options &opt, std::string &error)
 {
@@ -132,6 +156,9 @@ bool ParseOptions(int argc, char **argv, Options &opt, std::string &error)
                 return false;
         } else if (arg == "--log") {
             if (!takeValue(opt.logBase))
+                return false;
+        } else if (arg == "--picture") {
+            if (!takeValue(opt.picturePath) || !CheckPictureName(opt.picturePath, error))
                 return false;
         } else if (arg == "--sweeps") {
             std::string count;
@@ -210,11 +237,18 @@ int RunLoaded(const Options &opt, HeadlessFrame &frame)
     }
     RunCycle(opt, counter);
     doc->RemoveView(&counter);
+    if (!opt.picturePath.empty() && !pictureWriter(*doc, opt.picturePath, error))
+        return Fail(error, 1);
     doc.reset();
     return frame.errors == 0 ? 0 : 1;
 }
 
 } // namespace
+
+void SetHeadlessPictureWriter(HeadlessPictureWriter writer)
+{
+    pictureWriter = writer;
+}
 
 bool WantsHeadless(int argc, char **argv)
 {
@@ -229,6 +263,7 @@ std::string UsageText()
     return "Usage: traxis [/1|/2|/3] [--driver sim|adapter|PATH]\n"
            "       traxis --headless [--driver sim|adapter|PATH] [/1|/2|/3] [--config FILE]\n"
            "              [--sweeps N] [--log BASENAME] [--measure] [--save-config FILE]\n"
+           "              [--picture FILE.png|FILE.svg|FILE.pdf]\n"
            "\n"
            "A two-channel storage scope and spectrum analyser for an acquisition adapter on a\n"
            "parallel port.\n"
@@ -242,6 +277,8 @@ std::string UsageText()
            "  --sweeps N          stop after N completed sweeps (default 1)\n"
            "  --log BASENAME      write one log file per sweep, named in series from BASENAME\n"
            "  --measure           print the measurements of each sweep as CSV on stdout\n"
+           "  --picture FILE      after the last sweep, write the scope view as a picture:\n"
+           "                      PNG, SVG or PDF by the file name's suffix\n"
            "  --help, --version   show this text or the version and exit\n";
 }
 

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 
+class CTraxisDoc;
+
 // True when the arguments ask for the headless mode (--headless).
 bool WantsHeadless(int argc, char **argv);
 
 // Runs `traxis --headless ...`; returns the exit status.
 int RunHeadless(int argc, char **argv);
+
+// Draws the picture --picture FILE asks for from the document of the last sweep; false with a
+// one-line error. The window program's build installs one; without it --picture is refused.
+using HeadlessPictureWriter = bool (*)(CTraxisDoc &doc, const std::string &path, std::string &error);
+void SetHeadlessPictureWriter(HeadlessPictureWriter writer);
 
 // The usage text of --help (shared with the window program).
 std::string UsageText();

@@ -11,6 +11,7 @@
 #include "acquisition/traxidoc.h"
 #include "app/headless.h"
 #include "app/mainfrm.h"
+#include "app/scopepicture.h"
 #include "app/starterror.h"
 #include "app/traxis.h"
 #include "platform/scaling.h"
@@ -107,8 +108,10 @@ int RunWindowProgram(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    if (WantsHeadless(argc, argv))
+    if (WantsHeadless(argc, argv)) {
+        SetHeadlessPictureWriter(WriteScopePicture);
         return RunHeadless(argc, argv);
+    }
     if (const int status = RunInfoOption(argc, argv); status >= 0)
         return status;
     return RunWindowProgram(argc, argv);

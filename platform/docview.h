@@ -31,6 +31,8 @@ enum StandardCommand : int {
     ID_FILE_PRINT_SETUP = 57606,
     ID_FILE_PRINT = 57607,
     ID_FILE_PRINT_PREVIEW = 57608,
+    // Not one of the classic ids: a picture of the active view, handled by views like Print.
+    ID_FILE_EXPORT_PICTURE = 32780,
     ID_FILE_MRU_FILE1 = 57616, // the recent-file entries follow on: 57617, 57618, ...
     ID_EDIT_COPY = 57634,
     ID_EDIT_CUT = 57635,

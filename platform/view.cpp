@@ -1,5 +1,8 @@
 #include "platform/view.h"
 
+#include "platform/msgbox.h"
+#include "platform/picture.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -147,16 +150,35 @@ void CView::PrintOnDevice(QPaintDevice &device)
     endPrinting(info);
 }
 
+void CView::OnFileExportPicture()
+{
+    FilePrompt prompt;
+    prompt.title = QStringLiteral("Export Picture");
+    prompt.filters = PictureFilters();
+    prompt.defaultSuffix = QStringLiteral("png");
+    prompt.saveMode = true;
+    if (const CDocument *doc = GetDocument())
+        prompt.initialName = QString::fromStdString(doc->GetTitle()) + QStringLiteral(".png");
+    const QString path = DoPromptFileName(prompt, this);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!ExportViewPicture(*this, path, &error))
+        ShowMessageBox(error, MB_OK | MB_ICONEXCLAMATION, this);
+}
+
 bool CView::OnCmdMsg(int id, CCmdUI *ui)
 {
-    if (id != ID_FILE_PRINT && id != ID_FILE_PRINT_PREVIEW)
+    if (id != ID_FILE_PRINT && id != ID_FILE_PRINT_PREVIEW && id != ID_FILE_EXPORT_PICTURE)
         return false;
     if (ui)
         ui->enabled = true;
     else if (id == ID_FILE_PRINT)
         OnFilePrint();
-    else
+    else if (id == ID_FILE_PRINT_PREVIEW)
         OnFilePrintPreview();
+    else
+        OnFileExportPicture();
     return true;
 }
 

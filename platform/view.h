@@ -89,10 +89,13 @@ public:
     bool PrintToPdf(const QString &path, QString *error = nullptr);
     // Runs the whole print sequence on any paint device (an image in tests), no dialog.
     void PrintOnDevice(QPaintDevice &device);
+    // File > Export Picture: asks for a file name and writes the view's picture there
+    // (platform/picture.h); errors are shown in a message box.
+    void OnFileExportPicture();
 
     // Commands routed to the active view. With `ui` null run command `id`, otherwise only
-    // fill in its state; true when this view handles it. Print and Print Preview are handled
-    // here; derived views add their own.
+    // fill in its state; true when this view handles it. Print, Print Preview and Export
+    // Picture are handled here; derived views add their own.
     bool OnCmdMsg(int id, CCmdUI *ui) override;
 
     // The frame calls these when its child window is activated, asked to close and destroyed.

@@ -41,6 +41,7 @@ const MenuData &MenuResource(int id)
                             Item("&Save CFG\tCtrl+S", ID_SAVE_CFG),
                             Item("Save  CFG &As...", ID_SAVE_CFG_AS), Separator(),
                             Item("&Print...\tCtrl+P", ID_FILE_PRINT),
+                            Item("&Export Picture...", ID_FILE_EXPORT_PICTURE),
                             Item("P&rint Setup...", ID_FILE_PRINT_SETUP), Separator(), Separator(),
                             Item("E&xit", ID_APP_EXIT)}),
             Popup("&Edit", {Item("&Copy Text", ID_EDIT_COPY)}),

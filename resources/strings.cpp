@@ -27,6 +27,7 @@ const std::map<int, const char *> &Table()
         {32777, "Open Configuration"},
         {32778, "Save Configuration"},
         {32779, "Save Configuration to new file."},
+        {32780, "Save a picture of the active window as PNG, SVG or PDF"},
         // Prompts of the framework's commands.
         {57600, "Create a new document"},
         {57601, "Open an existing Configuration"},

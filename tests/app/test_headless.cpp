@@ -130,6 +130,8 @@ TEST_F(HeadlessTest, ErrorsAreOneLineOnStderrWithANonZeroStatus)
         {{"--headless", "--config", (dir / "short.cfg").string()}, "short.cfg"},
         {{"--headless", "--config", (dir / "absent.cfg").string()}, "absent.cfg"},
         {{"--headless", "--save-config", (dir / "no" / "x.cfg").string()}, "x.cfg"},
+        // This test program has no picture writer, as a build without windows.
+        {{"--headless", "--picture", (dir / "x.png").string()}, "--picture"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mentions);

@@ -47,7 +47,7 @@ TEST_F(AppTest, MenusListTheirItemsAsTheUserSeesThem)
     const QStringList documents{
         "&File", "  &New\tCtrl+N = 57600", "  &Close = 57602", "  -", "  &Open CFG ...\tCtrl+O = 32777",
         "  &Save CFG\tCtrl+S = 32778", "  Save  CFG &As... = 32779", "  -", "  &Print...\tCtrl+P = 57607",
-        "  P&rint Setup... = 57606", "  -", "  -", "  E&xit = 57665",
+        "  &Export Picture... = 32780", "  P&rint Setup... = 57606", "  -", "  -", "  E&xit = 57665",
         "&Edit", "  &Copy Text = 57634",
         "&View", "  -", "  &Status Bar = 59393",
         "Se&tup", "  Sweep = 32770", "  Sweep View = 32776", "  -", "  Channel 1 = 32768", "  Channel 2 = 32769",

@@ -1,0 +1,27 @@
+// Pictures of a view, for keeping what a window shows: PNG is the window's pixels at the
+// screen's device pixel ratio; SVG and PDF are vector pictures drawn through the print path
+// (OnPreparePrinting ... OnEndPrinting on a page), cut to what was drawn.
+#ifndef TRAXIS_PLATFORM_PICTURE_H
+#define TRAXIS_PLATFORM_PICTURE_H
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class CView;
+
+enum class PictureFormat { Png, Svg, Pdf };
+
+// The format a file name asks for by its suffix (.png, .svg, .pdf, any case); none otherwise.
+std::optional<PictureFormat> PictureFormatOf(const QString &path);
+
+// The file-prompt filters of the three formats, PNG first.
+QStringList PictureFilters();
+
+// Writes the picture of `view` to `path` in the format its suffix names. The file appears only
+// when complete. False with a message in `error` when the name has no known suffix or the file
+// cannot be written.
+bool ExportViewPicture(CView &view, const QString &path, QString *error = nullptr);
+
+#endif
