@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=... -DROOT=... -DWITH_PROGRAM=ON|OFF [-DDESKTOP_FILE_VALIDATE=...]
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DROOT=... -DWITH_PROGRAM=ON|OFF [-DDESKTOP_FILE_VALIDATE=...]
 #       [-DAPPSTREAMCLI=...] -DUNINSTALL_SCRIPT=... -P check_install.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -39,6 +39,11 @@ endforeach()
 if(WITH_PROGRAM)
   list(APPEND expected bin/traxis)
 endif()
+foreach(page traxis.1 traxis-probe.1)
+  if(EXISTS ${SOURCE_DIR}/doc/man/${page})
+    list(APPEND expected share/man/man1/${page})
+  endif()
+endforeach()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${usr}/${file})
     message(FATAL_ERROR "not installed: ${file}")
