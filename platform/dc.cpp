@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <memory>
 #include <utility>
@@ -65,6 +66,12 @@ std::pair<int, int> stylePattern(int style)
 }
 
 } // namespace
+
+DrawingShortcuts &drawingShortcuts()
+{
+    static DrawingShortcuts shortcuts;
+    return shortcuts;
+}
 
 std::string StockFontFamily(int object)
 {
@@ -341,7 +348,10 @@ void CDC::markDirty(int x0, int y0, int x1, int y1) const
     if (x0 >= x1 || y0 >= y1)
         return;
     const CRect r{x0, y0, x1, y1};
-    if (texts_ && !texts_->texts_.empty())
+    if (r.left < watch_.right && watch_.left < r.right && r.top < watch_.bottom && watch_.top < r.bottom)
+        watchHit_ = true;
+    if (texts_ && !texts_->texts_.empty() && r.left < texts_->bounds_.right && texts_->bounds_.left < r.right &&
+        r.top < texts_->bounds_.bottom && texts_->bounds_.top < r.bottom)
         forgetTextsUnder(r);
     if (dirtyPartCount_ == 0) {
         dirty_ = dirtyParts_[0] = r;
@@ -393,6 +403,20 @@ void CDC::markDirty(int x0, int y0, int x1, int y1) const
     }
 }
 
+void CDC::SetClipColumns(std::span<const ColumnRange> columns)
+{
+    settleLine();
+    clipColumns_.assign(columns.begin(), columns.end());
+}
+
+bool CDC::insideClipColumns(int x) const
+{
+    if (clipColumns_.empty())
+        return true;
+    return std::any_of(clipColumns_.begin(), clipColumns_.end(),
+                       [x](const ColumnRange &r) { return r.left <= x && x < r.right; });
+}
+
 void CDC::forgetTextsUnder(const CRect &r) const
 {
     auto &texts = texts_->texts_;
@@ -401,79 +425,208 @@ void CDC::forgetTextsUnder(const CRect &r) const
     });
 }
 
-inline void CDC::plot(int x, int y, QRgb colour, int rop)
+namespace {
+
+long floorDiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+long ceilDiv(long a, long b) { return -floorDiv(-a, b); }
+
+// The steps k of a line with coordinate a + s * k that land in lo..hi-1.
+void stepsInside(long a, int s, long lo, long hi, long &k0, long &k1)
 {
-    if (x < 0 || y < 0 || x >= deviceWidth_ || y >= deviceHeight_)
-        return;
-    QRgb *px = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x;
-    *px = rop == R2_COPYPEN ? (0xff000000u | colour) : applyRop(rop, colour, *px);
+    if (s > 0) {
+        k0 = lo - a;
+        k1 = hi - a;
+    } else {
+        k0 = a - hi + 1;
+        k1 = a - lo + 1;
+    }
 }
 
+// The stepping of one line (see rasterLine): `big` steps along the major axis, the minor axis
+// moving `small` times in all. The pixel of step k lies minorBefore(k) minor steps from the start.
+struct LineSteps {
+    long big = 1;
+    long small = 0;
+    long minorBefore(long k) const { return floorDiv(k * small - big / 2 + big - 1, big); }
+    // The first step whose pixel lies at least m minor steps from the start.
+    long firstWithMinor(long m) const
+    {
+        if (m <= 0)
+            return 0;
+        if (small == 0)
+            return std::numeric_limits<long>::max();
+        return ceilDiv(m * big - big + 1 + big / 2, small);
+    }
+};
+
+} // namespace
+
 // Bresenham from a towards b; b itself is left for the next segment, so the joints of a
-// polyline are touched once and an inverting pen stays reversible.
+// polyline are touched once and an inverting pen stays reversible. The line is clipped once
+// against the surface (and the clip columns): the steps inside are found from the stepping's
+// closed form, and only those are walked, with no bounds checks. A pixel that already holds
+// what the pen would leave is not written and does not count as drawn.
 void CDC::rasterLine(CPoint a, CPoint b)
 {
     const auto [on, off] = stylePattern(pen_.style);
     const int period = on + off;
     const bool fillGaps = off > 0 && bkMode_ == OPAQUE;
-    int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const long dx = std::abs(static_cast<long>(b.x) - a.x), dy = std::abs(static_cast<long>(b.y) - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    const int steps = std::max(dx, dy);
-    int x = a.x, y = a.y;
-    int err = std::max(dx, dy) / 2;
-    // Both ends beyond the same edge: nothing can show, only the style pattern advances.
-    if ((a.x < 0 && b.x < 0) || (a.y < 0 && b.y < 0) || (a.x >= deviceWidth_ && b.x >= deviceWidth_) ||
-        (a.y >= deviceHeight_ && b.y >= deviceHeight_)) {
-        styleCounter_ += steps;
+    const long steps = std::max(dx, dy);
+    const long styleStart = styleCounter_;
+    styleCounter_ += static_cast<int>(steps);
+    if (steps == 0 || rop2_ == R2_NOP)
         return;
-    }
-    if (steps > 0 && rop2_ != R2_NOP)
-        noteLine(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1);
-    const QRgb penColour = toRgb(pen_.colour), gapColour = toRgb(bkColour_);
-    // The common case of traces and frames: a solid copying pen wholly on the surface, drawn
-    // straight into the pixels with the same steps as below.
-    auto inside = [this](CPoint p) { return p.x >= 0 && p.y >= 0 && p.x < deviceWidth_ && p.y < deviceHeight_; };
-    if (period == 1 && rop2_ == R2_COPYPEN && inside(a) && inside(b)) {
-        const QRgb c = 0xff000000u | penColour;
-        QRgb *px = reinterpret_cast<QRgb *>(bits_ + a.y * stride_) + a.x;
-        const long rowStep = sy * static_cast<long>(stride_ / static_cast<long>(sizeof(QRgb)));
-        const long major = dx > dy ? sx : rowStep, minor = dx > dy ? rowStep : sx;
-        const int big = std::max(dx, dy), small = std::min(dx, dy);
-        for (int i = 0; i < steps; ++i) {
-            *px = c;
-            px += major;
-            err -= small;
-            if (err < 0) {
-                err += big;
-                px += minor;
+    const bool xMajor = dx > dy;
+    const LineSteps st{steps, xMajor ? dy : dx};
+    const long aMajor = xMajor ? a.x : a.y, aMinor = xMajor ? a.y : a.x;
+    const int sMajor = xMajor ? sx : sy, sMinor = xMajor ? sy : sx;
+    const long rowStep = static_cast<long>(stride_ / static_cast<long>(sizeof(QRgb)));
+    const long majorStep = xMajor ? sx : sy * rowStep, minorStep = xMajor ? sy * rowStep : sx;
+    const QRgb penColour = 0xff000000u | toRgb(pen_.colour), gapColour = 0xff000000u | toRgb(bkColour_);
+    const bool copySolid = period == 1 && rop2_ == R2_COPYPEN;
+    // First and last changed steps with their minor offsets.
+    long firstChanged = -1, lastChanged = -1, firstMinor = 0, lastMinor = 0;
+
+    auto walk = [&](int clipLeft, int clipRight) {
+        long k0 = 0, k1 = steps, m = 0;
+        const bool wholly = std::min(a.x, b.x) >= clipLeft && std::max(a.x, b.x) < clipRight &&
+                            std::min(a.y, b.y) >= 0 && std::max(a.y, b.y) < deviceHeight_;
+        if (!wholly) {
+            // Steps inside the columns, the rows and the line itself.
+            long lo = 0, hi = 0;
+            auto narrow = [&](long from, long to) {
+                k0 = std::max(k0, from);
+                k1 = std::min(k1, to);
+            };
+            if (xMajor) {
+                stepsInside(aMajor, sMajor, clipLeft, clipRight, lo, hi);
+                narrow(lo, hi);
+                stepsInside(aMinor, sMinor, 0, deviceHeight_, lo, hi);
+            } else {
+                stepsInside(aMajor, sMajor, 0, deviceHeight_, lo, hi);
+                narrow(lo, hi);
+                stepsInside(aMinor, sMinor, clipLeft, clipRight, lo, hi);
             }
+            narrow(st.firstWithMinor(lo), st.firstWithMinor(hi));
+            if (k0 >= k1)
+                return;
+            m = st.minorBefore(k0);
         }
-        styleCounter_ += steps;
-        return;
-    }
-    for (int i = 0; i < steps; ++i) {
-        const bool inDash = period == 1 || (styleCounter_ % period) < on;
-        if (inDash)
-            plot(x, y, penColour, rop2_);
-        else if (fillGaps)
-            plot(x, y, gapColour, rop2_);
-        ++styleCounter_;
-        if (dx > dy) {
-            x += sx;
-            err -= dy;
-            if (err < 0) {
-                err += dx;
-                y += sy;
+        long err = st.big / 2 - k0 * st.small + m * st.big;
+        const long major = aMajor + sMajor * k0, minor = aMinor + sMinor * m;
+        const long x = xMajor ? major : minor, y = xMajor ? minor : major;
+        QRgb *px = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x;
+        auto changedAt = [&](long k) {
+            lastChanged = k;
+            lastMinor = m;
+            if (firstChanged < 0) {
+                firstChanged = k;
+                firstMinor = m;
+            }
+        };
+        if (copySolid && st.small == 0) {
+            // A horizontal or vertical run: a span of one colour.
+            for (long k = k0; k < k1; ++k, px += majorStep)
+                if (*px != penColour) {
+                    *px = penColour;
+                    changedAt(k);
+                }
+        } else if (copySolid) {
+            for (long k = k0; k < k1; ++k) {
+                if (*px != penColour) {
+                    *px = penColour;
+                    changedAt(k);
+                }
+                px += majorStep;
+                err -= st.small;
+                if (err < 0) {
+                    err += st.big;
+                    px += minorStep;
+                    ++m;
+                }
             }
         } else {
-            y += sy;
-            err -= dx;
-            if (err < 0) {
-                err += dy;
-                x += sx;
+            for (long k = k0; k < k1; ++k) {
+                const bool inDash = period == 1 || ((styleStart + k) % period) < on;
+                if (inDash || fillGaps) {
+                    const QRgb colour = inDash ? penColour : gapColour;
+                    const QRgb v = rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px);
+                    if (*px != v) {
+                        *px = v;
+                        changedAt(k);
+                    }
+                }
+                px += majorStep;
+                err -= st.small;
+                if (err < 0) {
+                    err += st.big;
+                    px += minorStep;
+                    ++m;
+                }
             }
         }
+    };
+    if (!drawingShortcuts().clippedLines) {
+        // The plain way: every step, each pixel checked against the surface and the columns.
+        long x = a.x, y = a.y, err = steps / 2;
+        for (long k = 0; k < steps; ++k) {
+            const bool inDash = period == 1 || ((styleStart + k) % period) < on;
+            if ((inDash || fillGaps) && x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_ &&
+                insideClipColumns(static_cast<int>(x))) {
+                QRgb *px = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x;
+                const QRgb colour = inDash ? penColour : gapColour;
+                const QRgb v = rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px);
+                if (*px != v) {
+                    *px = v;
+                    lastChanged = k;
+                    lastMinor = xMajor ? std::abs(y - a.y) : std::abs(x - a.x);
+                    if (firstChanged < 0) {
+                        firstChanged = k;
+                        firstMinor = lastMinor;
+                    }
+                }
+            }
+            if (xMajor) {
+                x += sx;
+                err -= dy;
+                if (err < 0) {
+                    err += dx;
+                    y += sy;
+                }
+            } else {
+                y += sy;
+                err -= dx;
+                if (err < 0) {
+                    err += dy;
+                    x += sx;
+                }
+            }
+        }
+    } else if (clipColumns_.empty()) {
+        walk(0, deviceWidth_);
+    } else {
+        // The ranges in the order the line meets them, so that the changed steps stay in order.
+        const long xFrom = std::min<long>(a.x, b.x), xTo = std::max<long>(a.x, b.x);
+        auto meet = [&](const ColumnRange &r) {
+            if (r.left <= xTo && xFrom < r.right)
+                walk(std::max(r.left, 0), std::min(r.right, deviceWidth_));
+        };
+        if (sx > 0)
+            std::for_each(clipColumns_.begin(), clipColumns_.end(), meet);
+        else
+            std::for_each(clipColumns_.rbegin(), clipColumns_.rend(), meet);
     }
+    if (firstChanged < 0)
+        return;
+    // Pixels move monotonically along both axes: the first and last changed ones bound the rest.
+    auto at = [&](long k, long m) {
+        const long major = aMajor + sMajor * k, minor = aMinor + sMinor * m;
+        return CPoint{static_cast<int>(xMajor ? major : minor), static_cast<int>(xMajor ? minor : major)};
+    };
+    const CPoint p = at(firstChanged, firstMinor), q = at(lastChanged, lastMinor);
+    noteLine(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1);
 }
 
 void CDC::painterLine(CPoint a, CPoint b)
@@ -509,31 +662,63 @@ void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32
         }
         return;
     }
-    x0 = std::clamp(x0, 0, deviceWidth_);
-    x1 = std::clamp(x1, 0, deviceWidth_);
     y0 = std::clamp(y0, 0, deviceHeight_);
     y1 = std::clamp(y1, 0, deviceHeight_);
-    const QRgb c = toRgb(colour) & 0x00ffffffu;
-    const int n = x1 - x0;
-    if (n <= 0)
+    if (y0 >= y1)
         return;
-    markDirty(x0, y0, x1, y1);
-    for (int y = y0; y < y1; ++y) {
-        QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x0;
-        switch (rop) {
-        case DSTINVERT:
-            for (int x = 0; x < n; ++x)
-                line[x] = 0xff000000u | (~line[x] & 0x00ffffffu);
-            break;
-        case PATINVERT:
-            for (int x = 0; x < n; ++x)
-                line[x] = 0xff000000u | ((line[x] ^ c) & 0x00ffffffu);
-            break;
-        case BLACKNESS: std::fill_n(line, n, 0xff000000u); break;
-        case WHITENESS: std::fill_n(line, n, 0xffffffffu); break;
-        default: std::fill_n(line, n, 0xff000000u | c); break;
+    const QRgb c = toRgb(colour) & 0x00ffffffu;
+    auto fill = [&](int from, int to) {
+        from = std::clamp(from, 0, deviceWidth_);
+        to = std::clamp(to, 0, deviceWidth_);
+        const int n = to - from;
+        if (n <= 0)
+            return;
+        // Only what changes counts as drawn: a block painted again over itself costs no repaint.
+        int changedTop = -1, changedBottom = -1, changedLeft = n, changedRight = -1;
+        for (int y = y0; y < y1; ++y) {
+            QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_) + from;
+            int first = -1, last = -1;
+            auto put = [&](int x, QRgb v) {
+                if (line[x] != v) {
+                    line[x] = v;
+                    last = x;
+                    if (first < 0)
+                        first = x;
+                }
+            };
+            switch (rop) {
+            case DSTINVERT:
+                for (int x = 0; x < n; ++x)
+                    put(x, 0xff000000u | (~line[x] & 0x00ffffffu));
+                break;
+            case PATINVERT:
+                for (int x = 0; x < n; ++x)
+                    put(x, 0xff000000u | ((line[x] ^ c) & 0x00ffffffu));
+                break;
+            default: {
+                const QRgb v = rop == BLACKNESS ? 0xff000000u : rop == WHITENESS ? 0xffffffffu : 0xff000000u | c;
+                for (int x = 0; x < n; ++x)
+                    put(x, v);
+                break;
+            }
+            }
+            if (first >= 0) {
+                if (changedTop < 0)
+                    changedTop = y;
+                changedBottom = y + 1;
+                changedLeft = std::min(changedLeft, first);
+                changedRight = std::max(changedRight, last + 1);
+            }
         }
+        if (changedTop >= 0)
+            markDirty(from + changedLeft, changedTop, from + changedRight, changedBottom);
+    };
+    if (clipColumns_.empty()) {
+        fill(x0, x1);
+        return;
     }
+    for (const ColumnRange &r : clipColumns_)
+        fill(std::max(x0, r.left), std::min(x1, r.right));
 }
 
 bool CDC::PatBlt(int x, int y, int width, int height, uint32_t rop)
@@ -626,7 +811,7 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     }
     settleLine(); // a line just drawn over a remembered text forgets it first
     // An opaque text standing there already, identical, would set the same pixels again.
-    const bool remember = texts_ && bkMode_ == OPAQUE;
+    const bool remember = texts_ && bkMode_ == OPAQUE && clipColumns_.empty() && drawingShortcuts().textMemory;
     auto same = [&](const SurfaceTextMemory::Text &t) {
         return t.left == left && t.baseline == baseline && t.glyphs == &g && t.textColour == textColour_ &&
                t.bkColour == bkColour_ && t.text == text;
@@ -636,20 +821,26 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     CRect box{left, top, left + width, top + m.tmHeight};
     if (bkMode_ == OPAQUE)
         fillDeviceRect(left, top, left + width, top + m.tmHeight, bkColour_, PATCOPY);
-    const QRgb colour = toRgb(textColour_);
+    const QRgb colour = 0xff000000u | toRgb(textColour_);
     int penX = left;
     for (unsigned char c : text) {
         const auto &glyph = g.glyph(c);
         const int ox = penX + glyph.left, oy = baseline + glyph.top;
-        if (!glyph.points.empty()) {
-            markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
+        if (!glyph.points.empty())
             box = unite(box, {ox, oy, ox + glyph.width, oy + glyph.height});
-        }
+        bool changed = false;
         for (const auto &[dx, dy] : glyph.points) {
             const int x = ox + dx, y = oy + dy;
-            if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_)
-                reinterpret_cast<QRgb *>(bits_ + y * stride_)[x] = colour;
+            if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_ && insideClipColumns(x)) {
+                QRgb &px = reinterpret_cast<QRgb *>(bits_ + y * stride_)[x];
+                if (px != colour) {
+                    px = colour;
+                    changed = true;
+                }
+            }
         }
+        if (changed)
+            markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
         penX += glyph.advance;
     }
     box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, deviceWidth_),
@@ -659,6 +850,7 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         if (texts.size() >= SurfaceTextMemory::kCapacity)
             texts.erase(texts.begin());
         texts.push_back({box, left, baseline, &g, textColour_, bkColour_, std::string(text)});
+        texts_->bounds_ = texts.size() == 1 ? box : unite(texts_->bounds_, box);
     }
     return true;
 }

@@ -110,7 +110,11 @@ struct CPen {
 // forgets that text; whoever changes the surface other than through a context calls Forget.
 class SurfaceTextMemory {
 public:
-    void Forget() { texts_.clear(); }
+    void Forget()
+    {
+        texts_.clear();
+        bounds_ = {};
+    }
     size_t size() const { return texts_.size(); }
 
 private:
@@ -127,12 +131,25 @@ private:
     // Enough for a view's labels and readout table; the oldest goes first beyond it.
     static constexpr size_t kCapacity = 128;
     std::vector<Text> texts_;
+    CRect bounds_; // holds every remembered text's box (possibly more once texts are forgotten)
     // The surface the texts were drawn on: another one (or the same one moved) forgets them.
     const unsigned char *bits_ = nullptr;
     int width_ = 0;
     int height_ = 0;
     long stride_ = 0;
 };
+
+// Shortcuts the drawing takes that leave the pixels as the plain way would: lines clipped
+// once and walked without bounds checks, opaque texts left out where they already stand, and
+// views redrawing only what changes. Tests turn each off to compare the surfaces.
+struct DrawingShortcuts {
+    bool clippedLines = true;
+    bool textMemory = true;
+    bool unchangedColumns = true;
+
+    void Reset() { *this = DrawingShortcuts(); }
+};
+DrawingShortcuts &drawingShortcuts();
 
 class CDC {
 public:
@@ -202,9 +219,33 @@ public:
     // scroll area, so a client-area context shifts by the scroll position to land on it.
     void SetDeviceOffset(int dx, int dy) { deviceOffset_ = {dx, dy}; }
 
+    // On a surface, drawing is limited to these device columns (sorted, apart, right exclusive)
+    // while they are set; an empty set draws everywhere again. A view that knows which columns
+    // of a picture change redraws only those, with the very pixels a whole redraw would give.
+    struct ColumnRange {
+        int left = 0;
+        int right = 0;
+    };
+    void SetClipColumns(std::span<const ColumnRange> columns);
+    // Where a logical point lies on the surface (the device pixel drawing there would set).
+    CPoint ToSurface(CPoint logical) const { return toDevice(logical.x, logical.y); }
+    // Notes whether anything changes inside `rect` (device pixels) from now on; WatchHit tells.
+    void SetWatchRect(const CRect &rect)
+    {
+        settleLine();
+        watch_ = rect;
+        watchHit_ = false;
+    }
+    bool WatchHit() const
+    {
+        settleLine();
+        return watchHit_;
+    }
+
     // On a surface: the device rectangle (right and bottom exclusive, inside the surface) that
-    // holds every pixel drawn since the context was made or ResetDirtyRect; empty when nothing
-    // was drawn. Always empty through a painter.
+    // holds every pixel changed since the context was made or ResetDirtyRect; empty when nothing
+    // changed (drawing a pixel in the colour it already has changes nothing). Always empty
+    // through a painter.
     CRect GetDirtyRect() const
     {
         settleLine();
@@ -229,7 +270,7 @@ private:
     CPoint toDevice(int x, int y) const;
     int fontPixelSize() const;
     const Glyphs &glyphs() const;
-    void plot(int x, int y, uint32_t rgb, int rop);
+    bool insideClipColumns(int x) const;
     void rasterLine(CPoint a, CPoint b);
     void painterLine(CPoint a, CPoint b);
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
@@ -277,6 +318,9 @@ private:
     mutable CRect lineBox_; // segments drawn but not yet marked; empty when none
 
     SurfaceTextMemory *texts_ = nullptr;
+    std::vector<ColumnRange> clipColumns_;
+    CRect watch_;
+    mutable bool watchHit_ = false;
 };
 
 // The stock fonts' families and sizes, for code that lays out text outside a CDC.

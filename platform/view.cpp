@@ -221,6 +221,7 @@ void CView::repaintNow(bool erase)
     repaintPending_ = false;
     eraseOnRepaint_ = false;
     if (erase) {
+        ++surfaceGeneration_;
         surfaceTexts_.Forget();
         surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
         update();
@@ -233,6 +234,7 @@ void CView::repaintNow(bool erase)
 void CView::SetSurfaceSize(CSize size)
 {
     surface_ = QImage(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
+    ++surfaceGeneration_;
     surfaceTexts_.Forget();
     surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
     Invalidate(true);
@@ -337,6 +339,8 @@ CClientDC::CClientDC(CView *view) : CDC(&view->surface_, &view->surfaceTexts_), 
 // Shows anew only what was drawn through this context.
 CClientDC::~CClientDC()
 {
+    if (!GetDirtyRects().empty())
+        ++view_->surfaceGeneration_;
     for (const CRect &r : GetDirtyRects())
         view_->update(QRect(r.left - view_->scrollPos_.x, r.top - view_->scrollPos_.y, r.Width(), r.Height()));
 }

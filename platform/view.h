@@ -126,6 +126,9 @@ public:
     const QImage &Surface() const { return surface_; }
     COLORREF GetBackgroundColour() const { return background_; }
     CPoint GetDeviceScrollPosition() const { return scrollPos_; }
+    // Counts the changes of the retained surface (a context that drew, an erase, a new size):
+    // a view that finds it as it left it knows its pixels are still the ones it drew.
+    uint64_t SurfaceGeneration() const { return surfaceGeneration_; }
 
 protected:
     friend class CClientDC;
@@ -153,6 +156,7 @@ private:
     bool repaintPending_ = false;
     bool eraseOnRepaint_ = false;
     bool repaintPosted_ = false;
+    uint64_t surfaceGeneration_ = 0;
 };
 
 // A drawing context on a view's retained surface in the view's client coordinates (the scroll

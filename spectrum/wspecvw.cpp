@@ -1,6 +1,7 @@
 #include "spectrum/wspecvw.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"
@@ -88,7 +89,8 @@ void CWspecView::OnUpdate(DocView *, int16_t hint)
     CTraxisDoc *doc = GetDocument();
     SpectrumCalculator &calc = spectrumCalculator();
     const int16_t c = channel();
-    CClientDC dc(this);
+    auto dcHolder = std::make_unique<CClientDC>(this);
+    CClientDC &dc = *dcHolder;
     OnPrepareDC(dc, nullptr);
 
     if (relayoutPending) {
@@ -114,18 +116,18 @@ void CWspecView::OnUpdate(DocView *, int16_t hint)
             tracesSuppressed = 1;
         }
         break;
-    case HINT_SWEEP_COMPLETE:
-        lastLocation = location;
-        Erase(dc);
-        tracesSuppressed = 0;
-        computeSpectrum();
-        scaleChanged = MapLevels(calc, c);
-        if (doc) {
-            DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right,
-                                             plotRect.bottom});
+    case HINT_SWEEP_COMPLETE: {
+        const bool remember = sweepComplete(dc, scaleChanged);
+        // The memo holds the surface's generation once this context has shown what it drew.
+        dcHolder.reset();
+        if (remember)
+            memo_.generation = SurfaceGeneration();
+        if (scaleChanged) {
+            RefreshStatusTexts(0);
+            RefreshStatusTexts(1);
         }
-        DrawLeftReadouts(dc);
-        break;
+        return;
+    }
     case HINT_LOCATION:
         location = doc ? static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50 : 0;
         tracesSuppressed = 0;
@@ -156,6 +158,127 @@ void CWspecView::OnUpdate(DocView *, int16_t hint)
     }
 }
 
+bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
+{
+    CTraxisDoc *doc = GetDocument();
+    SpectrumCalculator &calc = spectrumCalculator();
+    const int16_t c = channel();
+    lastLocation = location;
+    tracesSuppressed = 0;
+    // The erase reads nothing the calculator holds, nor does the calculator read the plot.
+    computeSpectrum();
+    const bool memoUsable = drawingShortcuts().unchangedColumns && memo_.valid &&
+                            memo_.generation == SurfaceGeneration() && memo_.channel == c && lastChannel == c &&
+                            !(phaseShown && !logFrequency) && memo_.trace == traceY[c] &&
+                            std::equal(std::begin(drawnCursorLines), std::end(drawnCursorLines),
+                                       std::begin(memo_.cursorLinesAfter)) &&
+                            std::equal(std::begin(memo_.cursorLinesBefore), std::end(memo_.cursorLinesBefore),
+                                       std::begin(memo_.cursorLinesAfter)) &&
+                            memo_.colour == traceColours[c] && memo_.background == dc.GetBkColor();
+    int16_t cursorLinesBefore[4];
+    std::copy(std::begin(drawnCursorLines), std::end(drawnCursorLines), std::begin(cursorLinesBefore));
+    memo_.valid = false;
+    bool partial = false;
+    if (memoUsable) {
+        // Map first; a changed level scale moves the cursors, which the erase must not see yet.
+        before_ = static_cast<const SpectrumPlot &>(*this);
+        scaleChanged = MapLevels(calc, c);
+        partial = !scaleChanged && changedColumns(dc, before_.traceY[c], columns_);
+        if (!partial) {
+            static_cast<SpectrumPlot &>(*this) = before_;
+        }
+    }
+    if (partial) {
+        std::swap(traceY[c], before_.traceY[c]);
+        setClip(dc, true);
+        Erase(dc);
+        setClip(dc, false);
+        std::swap(traceY[c], before_.traceY[c]);
+        if (!std::equal(std::begin(drawnCursorLines), std::end(drawnCursorLines),
+                        std::begin(memo_.cursorLinesAfter))) {
+            // The cursor lines moved after all: the whole erase, as if nothing were known.
+            std::copy(std::begin(memo_.cursorLinesAfter), std::end(memo_.cursorLinesAfter),
+                      std::begin(drawnCursorLines));
+            std::swap(traceY[c], before_.traceY[c]);
+            Erase(dc);
+            std::swap(traceY[c], before_.traceY[c]);
+            partial = false;
+        }
+    } else {
+        Erase(dc);
+        scaleChanged = MapLevels(calc, c);
+    }
+    // A text drawn over the plot would stand over trace pixels left in place.
+    const CPoint a = dc.ToSurface({plotRect.left, plotRect.top});
+    const CPoint b = dc.ToSurface({plotRect.right, plotRect.bottom});
+    dc.SetWatchRect({a.x, a.y, b.x + 1, b.y + 1});
+    if (doc) {
+        DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom});
+    }
+    DrawLeftReadouts(dc);
+    const bool textOverPlot = dc.WatchHit();
+    dc.SetWatchRect({});
+    setClip(dc, partial && !textOverPlot);
+    DrawTraces(dc);
+    setClip(dc, false);
+    if (textOverPlot || scaleChanged || relayoutPending) {
+        return false;
+    }
+    rememberSweep(dc);
+    std::copy(std::begin(cursorLinesBefore), std::end(cursorLinesBefore), std::begin(memo_.cursorLinesBefore));
+    return true;
+}
+
+void CWspecView::setClip(CDC &dc, bool on)
+{
+    clipping_ = on;
+    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
+    if (!on) {
+        dc.SetClipColumns({});
+    } else if (columns_.empty()) {
+        dc.SetClipColumns(nowhere);
+    } else {
+        dc.SetClipColumns(columns_);
+    }
+}
+
+bool CWspecView::changedColumns(CDC &dc, const std::vector<int16_t> &before,
+                                std::vector<CDC::ColumnRange> &columns)
+{
+    const std::vector<int16_t> &now = traceY[channel()];
+    const int points = std::min<int>(TracePointTotal(), static_cast<int>(now.size()));
+    if (points <= 0 || before.size() != now.size() || mappedPoints <= 0) {
+        return false;
+    }
+    columns.clear();
+    // Point i moves the segments on either side: the columns from point i - 1 to i + 1.
+    constexpr int kJoin = 16; // ranges this close are drawn as one
+    auto column = [&](int i) { return dc.ToSurface({TracePointX(std::clamp(i, 0, points - 1)), 0}).x; };
+    for (int i = 0; i < points; ++i) {
+        if (before[i] == now[i]) {
+            continue;
+        }
+        const int left = column(i - 1), right = column(i + 1) + 1;
+        if (!columns.empty() && left <= columns.back().right + kJoin) {
+            columns.back().right = std::max(columns.back().right, right);
+        } else {
+            columns.push_back({left, right});
+        }
+    }
+    return true;
+}
+
+void CWspecView::rememberSweep(CDC &dc)
+{
+    const int16_t c = channel();
+    memo_.valid = true;
+    memo_.channel = c;
+    memo_.trace = traceY[c];
+    std::copy(std::begin(drawnCursorLines), std::end(drawnCursorLines), std::begin(memo_.cursorLinesAfter));
+    memo_.colour = traceColours[c];
+    memo_.background = dc.GetBkColor();
+}
+
 void CWspecView::drawTrace(CDC &dc, int j, const CPen &pen)
 {
     const std::vector<int16_t> &trace = traceY[j];
@@ -164,9 +287,37 @@ void CWspecView::drawTrace(CDC &dc, int j, const CPen &pen)
         return;
     }
     const CPen old = dc.SelectPen(pen);
-    dc.MoveTo(TracePointX(0), plotRect.top + trace[0]);
-    for (int i = 1; i < points; ++i) {
-        dc.LineTo(TracePointX(i), plotRect.top + trace[i]);
+    if (!clipping_) {
+        dc.MoveTo(TracePointX(0), plotRect.top + trace[0]);
+        for (int i = 1; i < points; ++i) {
+            dc.LineTo(TracePointX(i), plotRect.top + trace[i]);
+        }
+        dc.SelectPen(old);
+        return;
+    }
+    // Only the segments that reach into the columns drawn: the points lie left to right.
+    auto column = [&](int i) { return dc.ToSurface({TracePointX(i), 0}).x; };
+    int i = 0;
+    for (const CDC::ColumnRange &r : columns_) {
+        int lo = i, hi = points - 1;
+        while (lo < hi) { // the first point whose next one reaches the range
+            const int mid = (lo + hi) / 2;
+            if (mid + 1 < points && column(mid + 1) < r.left) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        i = lo;
+        if (i + 1 >= points) {
+            break;
+        }
+        dc.MoveTo(TracePointX(i), plotRect.top + trace[i]);
+        while (i + 1 < points && column(i) < r.right) {
+            ++i;
+            dc.LineTo(TracePointX(i), plotRect.top + trace[i]);
+        }
+        i = std::max(0, i - 1);
     }
     dc.SelectPen(old);
 }

@@ -89,8 +89,38 @@ private:
     void placeFromMouse(int a, CPoint point);
     void afterCursorChange(int a);
 
+    // A completed sweep: erase, the new spectrum, readouts and traces. True when it ended with
+    // the whole trace standing on the surface as the sweep left it (see SweepMemo).
+    bool sweepComplete(CDC &dc, bool &scaleChanged);
+    // The columns a new trace changes against `before`, or false when the whole picture must
+    // be drawn (see SweepMemo).
+    bool changedColumns(CDC &dc, const std::vector<int16_t> &before, std::vector<CDC::ColumnRange> &columns);
+    void rememberSweep(CDC &dc);
+    // Limits the drawing to the changed columns (on) or lets it draw everywhere again.
+    void setClip(CDC &dc, bool on);
+
     bool laidOut_ = false;
     std::vector<int16_t> inputScratch_; // the block when fewer samples are held than points
+
+    // What the last completed sweep left on the surface. Erasing the old trace, the frame, grid
+    // and cursor lines and drawing the new trace sets, in every column where the trace does not
+    // change, the pixels that stand there already: while the surface is as that sweep left it
+    // (its generation), with the same trace, cursor lines and colours, only the changed columns
+    // are drawn.
+    struct SweepMemo {
+        bool valid = false;
+        uint64_t generation = 0;
+        int16_t channel = -1;
+        std::vector<int16_t> trace;
+        int16_t cursorLinesBefore[4] = {-1, -1, -1, -1};
+        int16_t cursorLinesAfter[4] = {-1, -1, -1, -1};
+        COLORREF colour = 0;
+        COLORREF background = 0;
+    };
+    SweepMemo memo_;
+    SpectrumPlot before_; // the plot as the sweep found it
+    std::vector<CDC::ColumnRange> columns_;
+    bool clipping_ = false;
 };
 
 // The view the Spectrum Display command opens on a document (the framework attaches it).

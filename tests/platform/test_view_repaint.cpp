@@ -88,7 +88,8 @@ TEST(DcDirtyRect, GrowsOverSeveralOperations)
     dc.LineTo(20, 10);
     dc.MoveTo(50, 40);
     dc.LineTo(50, 45);
-    EXPECT_EQ(dc.GetDirtyRect(), (CRect{10, 10, 51, 46}));
+    // Exactly the pixels set: LineTo leaves its end point out.
+    EXPECT_EQ(dc.GetDirtyRect(), (CRect{10, 10, 51, 45}));
 }
 
 // Drawing in distant places keeps distant parts; near drawing joins one part; however much is
