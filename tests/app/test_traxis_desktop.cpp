@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBrowser>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "app/starterror.h"
 #include "app_fixture.h"
 #include "platform/dlgtemplate.h"
+#include "platform/helpwin.h"
 #include "platform/palette.h"
 #include "platform/scaling.h"
 
@@ -179,11 +182,35 @@ TEST_F(DarkDesktopTest, BarsPanesAndMenusKeepReadableTexts)
         });
     EXPECT_GT(m.textPixels, 0);
     EXPECT_GE(m.best, 4.5);
+
+    // The title of the scope window, drawn by the style from the palette.
+    QMdiSubWindow *child = frame->findChild<QMdiSubWindow *>();
+    ASSERT_NE(child, nullptr);
+    const QString title = child->windowTitle();
+    const TextContrast t = MeasureText(
+        frame, child, [&] { child->setWindowTitle(QStringLiteral(" ")); }, [&] { child->setWindowTitle(title); });
+    EXPECT_GT(t.textPixels, 0);
+    EXPECT_GE(t.best, 4.5);
 }
 
-TEST_F(DarkDesktopTest, SetupDialogsKeepReadableTexts)
+TEST_F(DarkDesktopTest, TheHelpWindowKeepsReadableTexts)
 {
-    for (int command : {ID_SETUP_CHANNEL1, ID_SETUP_SWEEP}) {
+    ASSERT_TRUE(frame->RunCommand(ID_HELP_INDEX));
+    HelpWindow *help = app->Help();
+    ASSERT_NE(help, nullptr);
+    help->SearchField()->setText(QStringLiteral("Open CFG"));
+    QCoreApplication::processEvents();
+    int count = 0;
+    const QStringList poor = PoorTexts(help, count);
+    EXPECT_TRUE(poor.isEmpty()) << poor.join(QStringLiteral("\n")).toStdString();
+    EXPECT_GE(count, 4); // the search row: label, field, two buttons, match count
+    EXPECT_EQ(help->Browser()->palette().color(QPalette::Base), QColor(255, 255, 255));
+    EXPECT_EQ(help->Browser()->palette().color(QPalette::Text), QColor(0, 0, 0));
+}
+
+TEST_F(DarkDesktopTest, DialogsKeepReadableTexts)
+{
+    for (int command : {int(ID_SETUP_CHANNEL1), int(ID_SETUP_SWEEP), int(ID_APP_ABOUT)}) {
         QStringList poor;
         int count = 0;
         const CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog &d) {
@@ -193,7 +220,7 @@ TEST_F(DarkDesktopTest, SetupDialogsKeepReadableTexts)
         ASSERT_TRUE(frame->RunCommand(command));
         CDialog::SetModalHook(previous);
         EXPECT_TRUE(poor.isEmpty()) << command << "\n" << poor.join(QStringLiteral("\n")).toStdString();
-        EXPECT_GE(count, 5) << command;
+        EXPECT_GE(count, 2) << command;
     }
 }
 
