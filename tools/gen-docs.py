@@ -185,7 +185,7 @@ def markdown_to_roff(lines, where):
                 item.append(lines[i].strip())
                 i += 1
             joined = " ".join(item)
-            m = re.match(r"^((?:`[^`]+`(?:, )?)+): (.*)$", joined)
+            m = re.match(r"^((?:`[^`]+`(?:, )?)+(?:\.\.\.)?): (.*)$", joined)
             if m:
                 out += [".TP", inline(m.group(1), tag=True)]
                 out += roff_lines(inline(m.group(2)))
