@@ -32,8 +32,8 @@ PAGES = {
         "see_also": "traxis(1)",
     },
 }
-SECTION_ORDER = ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "HEADLESS MODE", "ENVIRONMENT",
-                 "EXIT STATUS", "FILES"]
+SECTION_ORDER = ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "HEADLESS MODE", "DRIVER BUILDS",
+                 "ENVIRONMENT", "EXIT STATUS", "FILES"]
 
 HEADING = re.compile(r"^(#{1,6}) (.+?)\s*$")
 TAG = re.compile(r"^<!--\s*(readme|man:\s*(.+?))\s*-->\s*$")
@@ -203,13 +203,19 @@ def markdown_to_roff(lines, where):
 
 
 def make_man(page, version, lines, sections):
-    parts = {}
+    sources = {}  # man section -> the manual's sections that make it, in order
     for s in sections:
         for target_page, man_section in s.man:
             if target_page == page:
-                body = lines[s.line + 1:s.own_end]
-                parts.setdefault(man_section, []).extend(
-                    markdown_to_roff(body, f"{s.title} ({page} {man_section})"))
+                sources.setdefault(man_section, []).append(s)
+    parts = {}
+    for man_section, contributors in sources.items():
+        body = []
+        for s in contributors:
+            if len(contributors) > 1:
+                body += [".SS " + inline(s.title)]  # several make one: each keeps its title
+            body += markdown_to_roff(lines[s.line + 1:s.own_end], f"{s.title} ({page} {man_section})")
+        parts[man_section] = body
     unknown = set(parts) - set(SECTION_ORDER)
     if unknown:
         raise DocError(f"{page}: unknown manual page sections {sorted(unknown)}")
