@@ -48,7 +48,8 @@ function(traxis_add_tests_target)
   else()
     add_custom_target(tests
       COMMAND ${CMAKE_COMMAND} -E echo "error: the tests need GoogleTest (libgtest-dev libgmock-dev); install it and run cmake again"
-      COMMAND ${CMAKE_COMMAND} -E false)
+      COMMAND ${CMAKE_COMMAND} -E false
+      VERBATIM)
   endif()
 endfunction()
 
