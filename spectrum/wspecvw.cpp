@@ -17,10 +17,43 @@ SpectrumViewState &spectrumViewState()
     return state;
 }
 
+namespace {
+
+// What the one calculator's current spectrum was computed from. Every spectrum window uses
+// the same calculator, so a window maps or copies that spectrum only while it is its own:
+// the same document, channel and location, and no window laid out (which sets the
+// calculator's size and window) since.
+struct HeldSpectrum {
+    const CDocument *document = nullptr;
+    int16_t channel = -1;
+    int32_t location = -1;
+    uint32_t layout = 0;
+
+    bool operator==(const HeldSpectrum &) const = default;
+};
+
+HeldSpectrum &heldSpectrum()
+{
+    static HeldSpectrum held;
+    return held;
+}
+
+uint32_t &layoutCount()
+{
+    static uint32_t count = 0;
+    return count;
+}
+
+} // namespace
+
 CWspecView::CWspecView(QWidget *parent) : CScrollView(parent) {}
 
 CWspecView::~CWspecView()
 {
+    // The document may go with this window; a later one at the same address is another.
+    if (heldSpectrum().document != nullptr && heldSpectrum().document == GetDocument()) {
+        heldSpectrum() = HeldSpectrum();
+    }
     SpectrumViewState &state = spectrumViewState();
     if (state.lastSpectrumView == this) {
         state.lastSpectrumView = nullptr;
@@ -58,8 +91,30 @@ void CWspecView::Layout()
     const CTraxisDoc *doc = GetDocument();
     const int32_t periodNs = doc ? doc->sweepSettings.samplePeriodNs : 0;
     LayoutPlot(periodNs, channel(), spectrumCalculator());
+    ++layoutCount();
     SetScrollSizes(MM_TEXT, CSize{plotWidth + 200, plotHeight + 260});
     laidOut_ = true;
+}
+
+bool CWspecView::HoldsItsSpectrum() const
+{
+    const CTraxisDoc *doc = GetDocument();
+    if (!doc) {
+        return false;
+    }
+    const HeldSpectrum mine{doc, channel(), static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50,
+                            layoutCount()};
+    return heldSpectrum() == mine;
+}
+
+bool CWspecView::canComputeSpectrum() const
+{
+    const CTraxisDoc *doc = GetDocument();
+    if (!doc) {
+        return false;
+    }
+    // A sweep read from a file is whole; the live one only between its end and the next start.
+    return doc != documentState().liveDocument || doc->samplesRead[0] >= SweepTarget(*doc);
 }
 
 void CWspecView::OnInitialUpdate()
@@ -79,6 +134,7 @@ void CWspecView::computeSpectrum()
     ApplySpectrumScaling(calc, doc->channelSettings[c], hardwareSelection().codeCount);
     const int32_t from = static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50;
     calc.compute(SpectrumInputBlock(*doc, c, from, calc.fftSize, inputScratch_));
+    heldSpectrum() = HeldSpectrum{doc, c, from, layoutCount()};
 }
 
 void CWspecView::OnUpdate(DocView *, int16_t hint)
@@ -137,14 +193,26 @@ void CWspecView::OnUpdate(DocView *, int16_t hint)
         if (doc) {
             ApplySpectrumScaling(calc, doc->channelSettings[c], hardwareSelection().codeCount);
         }
-        if (location != lastLocation) {
+        // A new location, a new channel, a window opened or laid out since, or another
+        // document's spectrum computed since: the calculator's spectrum is not this window's.
+        // It is computed from what the document holds, unless the live sweep is still coming
+        // in; until it is complete the window shows no trace rather than a foreign spectrum.
+        if (!HoldsItsSpectrum() && canComputeSpectrum()) {
             lastLocation = location;
             computeSpectrum();
         }
+        if (!HoldsItsSpectrum()) {
+            break;
+        }
         scaleChanged = MapLevels(calc, c);
         // The labels went out before the mapping: the band figures of a cursor just placed
-        // would otherwise wait for the next sweep, which a document read from a file never gets.
-        DrawLeftReadouts(dc);
+        // would otherwise wait for the next sweep, which a document read from a file never gets;
+        // a new scale shows at once for the same reason.
+        if (scaleChanged) {
+            DrawLabels(dc);
+        } else {
+            DrawLeftReadouts(dc);
+        }
         break;
     default:
         break;
@@ -165,6 +233,15 @@ bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
     const int16_t c = channel();
     lastLocation = location;
     tracesSuppressed = 0;
+    // The sweep just completed was taken at the document's present interval: from this
+    // spectrum on, the axis, the cursors and the copied frequencies use it. The old trace goes
+    // first, where the old axis put it.
+    bool axisChanged = false;
+    if (doc && doc->sweepSettings.samplePeriodNs != axisPeriodNs) {
+        Erase(dc);
+        axisChanged = FollowSamplePeriod(doc->sweepSettings.samplePeriodNs);
+        memo_.valid = false;
+    }
     // The erase reads nothing the calculator holds, nor does the calculator read the plot.
     computeSpectrum();
     const bool memoUsable = drawingShortcuts().unchangedColumns && memo_.valid &&
@@ -212,15 +289,22 @@ bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
     const CPoint a = dc.ToSurface({plotRect.left, plotRect.top});
     const CPoint b = dc.ToSurface({plotRect.right, plotRect.bottom});
     dc.SetWatchRect({a.x, a.y, b.x + 1, b.y + 1});
-    if (doc) {
-        DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom});
+    if (scaleChanged || axisChanged) {
+        // The labels show the scale and the axis the new trace is drawn with.
+        DrawLabels(dc);
+    } else {
+        if (doc) {
+            DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom});
+        }
+        DrawLeftReadouts(dc);
     }
-    DrawLeftReadouts(dc);
     const bool textOverPlot = dc.WatchHit();
     dc.SetWatchRect({});
     setClip(dc, partial && !textOverPlot);
     DrawTraces(dc);
     setClip(dc, false);
+    // The cursor texts follow a new axis as they follow a new scale.
+    scaleChanged = scaleChanged || axisChanged;
     if (textOverPlot || scaleChanged || relayoutPending) {
         return false;
     }

@@ -79,6 +79,10 @@ public:
     // Shows the texts of pair a in the main frame's cursor panes.
     void RefreshStatusTexts(int a);
 
+    // The shared calculator holds this window's spectrum: of its document, channel and
+    // location, computed since the last layout of any window.
+    bool HoldsItsSpectrum() const;
+
     COLORREF traceColours[4] = {RGB(0, 0, 255), RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 127)};
 
 private:
@@ -86,6 +90,8 @@ private:
     int lineHeight(CDC &dc) const;
     void drawTrace(CDC &dc, int j, const CPen &pen);
     void computeSpectrum();
+    // The document holds a whole sweep to compute from.
+    bool canComputeSpectrum() const;
     void placeFromMouse(int a, CPoint point);
     void afterCursorChange(int a);
 

@@ -163,6 +163,18 @@ void SpectrumPlot::LayoutPlot(int32_t samplePeriodNs, int16_t readoutChannel,
                         static_cast<int16_t>(kSpectrumPlotLeft + w),
                         static_cast<int16_t>(kSpectrumPlotTop + plotHeight)};
 
+    setFrequencyAxis(samplePeriodNs);
+
+    calc.averagingMode = 0;
+    calc.averageCount = 0;
+    calc.setExponent(exponentSetting);
+    calc.setWindow(windowSetting);
+    currentLevelCorrection() = LevelCorrectionFor(exponentSetting, windowSetting);
+}
+
+void SpectrumPlot::setFrequencyAxis(int32_t samplePeriodNs)
+{
+    axisPeriodNs = samplePeriodNs;
     nyquistFrequency = samplePeriodNs > 0
                            ? static_cast<float>(0.5 / (samplePeriodNs * 1e-9))
                            : 0.0f;
@@ -173,12 +185,20 @@ void SpectrumPlot::LayoutPlot(int32_t samplePeriodNs, int16_t readoutChannel,
         frequencyBottom = 0.0f;
         pointCount = binsShown;
     }
+}
 
-    calc.averagingMode = 0;
-    calc.averageCount = 0;
-    calc.setExponent(exponentSetting);
-    calc.setWindow(windowSetting);
-    currentLevelCorrection() = LevelCorrectionFor(exponentSetting, windowSetting);
+bool SpectrumPlot::FollowSamplePeriod(int32_t samplePeriodNs)
+{
+    if (samplePeriodNs == axisPeriodNs) {
+        return false;
+    }
+    setFrequencyAxis(samplePeriodNs);
+    for (int16_t set = 0; set < 3; ++set) {
+        for (int a = 0; a < 2; ++a) {
+            PlacePair(set, a, cursors[set].cursorX[a], cursors[set].cursorY[a]);
+        }
+    }
+    return true;
 }
 
 void SpectrumPlot::buildLogAxis()

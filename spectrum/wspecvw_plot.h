@@ -67,6 +67,11 @@ public:
     // the band and distortion figures. True when the level scale changed (cursors placed
     // again at their pixels; the window must then refresh the cursor texts).
     bool MapLevels(SpectrumCalculator &calc, int16_t readoutChannel);
+    // Takes a new sample interval over for the frequency axis (the Nyquist frequency, the
+    // axis ends, the points of a logarithmic axis) and places every cursor again at its
+    // pixels, so that its frequency follows. The window calls it for a spectrum of samples
+    // taken at that interval. False when the interval is the one the axis already has.
+    bool FollowSamplePeriod(int32_t samplePeriodNs);
 
     // Places pair a (0, 1) of `channel` from offsets (u, v) to the plot's top left corner.
     void PlacePair(int16_t channel, int a, int u, int v);
@@ -118,6 +123,7 @@ public:
     int16_t pointCount = 0;
     int16_t traceShown[4] = {0, 0, -1, -1};
     float nyquistFrequency = 0.0f;
+    int32_t axisPeriodNs = 0; // the sample interval the frequency axis was made for
     float frequencyTop = 0.0f;
     float frequencyBottom = 0.0f;
     float levelTop = 0.0f;
@@ -144,6 +150,7 @@ public:
     int16_t focusLost = 0;
 
 private:
+    void setFrequencyAxis(int32_t samplePeriodNs);
     void buildLogAxis();
     void computeBandFigures(SpectrumCalculator &calc, int16_t readoutChannel);
     float levelScaleDb(float smallest);

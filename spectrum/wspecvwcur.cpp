@@ -246,6 +246,15 @@ void CWspecView::DrawCursorTable(CDC &dc)
 
 void CWspecView::OnCopyText()
 {
+    // The calculator serves every window: the text must be this window's spectrum.
+    if (!HoldsItsSpectrum()) {
+        if (!canComputeSpectrum()) {
+            ShowMessageBox(QStringLiteral("No spectrum to copy until the sweep is complete."),
+                           MB_OK, this);
+            return;
+        }
+        computeSpectrum();
+    }
     if (!SetClipboardText(SpectrumText(spectrumCalculator()))) {
         ShowMessageBox(QStringLiteral("Cannot open the Clipboard"), MB_OK, this);
     }

@@ -218,6 +218,10 @@ TEST_F(SpectrumViewTest, AveragingKeysSetTheModeAndRestartTheCount)
         unsigned key;
         int16_t mode;
     } cases[] = {{'B', 1}, {'p', -1}, {'f', 0}, {'b', 1}};
+    // The window shows its spectrum, as once it has had the focus: the keys only restart the
+    // count, the next spectrum is the first of the new average.
+    doc->UpdateAllViews(nullptr, HINT_LOCATION);
+    ASSERT_TRUE(view->HoldsItsSpectrum());
     for (const Case &c : cases) {
         calc.averageCount = 9;
         view->OnChar(c.key, 1);
