@@ -78,6 +78,8 @@ TEST_F(AppTest, HelpSearchHighlightsEveryMatchAndContentsJumpToTheirHeading)
     EXPECT_EQ(help->Browser()->textCursor().selectionStart(), first);
     help->FindNext(true); // wraps to the last match
     EXPECT_EQ(help->SearchState()->text(), QStringLiteral("%1 of %1").arg(found));
+    QTest::keyClick(help->Browser(), Qt::Key_F3); // and on to the first again
+    EXPECT_EQ(help->SearchState()->text(), QStringLiteral("1 of %1").arg(found));
 
     help->SearchField()->setText(QStringLiteral("no such words in the manual"));
     EXPECT_TRUE(help->Browser()->extraSelections().isEmpty());
