@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -27,7 +28,13 @@ std::vector<float> testSignal(int n, float scale)
     return v;
 }
 
-// The transform as compute runs it: on the calculator's own arrays, at the size in force.
+// The vectors compute takes on this machine: wide where the processor has them.
+SpectrumCalculator::Vectors machineVectors()
+{
+    return SpectrumCalculator::haveWideVectors() ? SpectrumCalculator::Vectors::Wide
+                                                 : SpectrumCalculator::Vectors::Narrow;
+}
+
 // The transform as compute runs it: on the calculator's own arrays, at the size in force.
 void runTransform(benchmark::State &state, SpectrumCalculator::Vectors kind)
 {
@@ -48,16 +55,12 @@ void runTransform(benchmark::State &state, SpectrumCalculator::Vectors kind)
         benchmark::DoNotOptimize(calc.imagPart);
     }
     state.SetItemsProcessed(state.iterations() * n);
-    calc.useVectors(SpectrumCalculator::haveWideVectors() ? SpectrumCalculator::Vectors::Wide
-                                                          : SpectrumCalculator::Vectors::Narrow);
+    calc.useVectors(machineVectors());
 }
 
-// The path compute takes on this machine: wide vectors where the processor has them.
 void BM_Transform(benchmark::State &state)
 {
-    runTransform(state, SpectrumCalculator::haveWideVectors()
-                            ? SpectrumCalculator::Vectors::Wide
-                            : SpectrumCalculator::Vectors::Narrow);
+    runTransform(state, machineVectors());
 }
 
 // The same transform forced onto the narrow (SSE) vectors.
@@ -154,13 +157,19 @@ public:
             if (other == fftw.end()) {
                 continue;
             }
-            const auto narrowIt = figures_["BM_TransformNarrow"].find(args);
-            const double narrow = narrowIt == figures_["BM_TransformNarrow"].end()
-                                      ? 0.0
-                                      : narrowIt->second.ns;
-            std::printf("%6d %9.0f ns %9.0f ns %9.0f ns %7.2fx %7.2fx\n",
-                        1 << args, ours.ns, narrow, other->second.ns,
-                        ours.ns / other->second.ns, narrow / other->second.ns);
+            const auto &narrowFigures = figures_["BM_TransformNarrow"];
+            const auto narrow = narrowFigures.find(args);
+            std::printf("%6d %9.0f ns", 1 << args, ours.ns);
+            if (narrow != narrowFigures.end()) {
+                std::printf(" %9.0f ns", narrow->second.ns);
+            } else {
+                std::printf(" %12s", "-");
+            }
+            std::printf(" %9.0f ns %7.2fx", other->second.ns, ours.ns / other->second.ns);
+            if (narrow != narrowFigures.end()) {
+                std::printf(" %7.2fx", narrow->second.ns / other->second.ns);
+            }
+            std::printf("\n");
         }
         std::fflush(stdout);
     }
