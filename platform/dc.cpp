@@ -819,8 +819,22 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     if (remember && std::any_of(texts_->texts_.begin(), texts_->texts_.end(), same))
         return true;
     CRect box{left, top, left + width, top + m.tmHeight};
+    if (places_ && bkMode_ == OPAQUE) {
+        auto &places = places_->places_;
+        const unsigned align = align_ & (TA_CENTER | TA_BASELINE);
+        auto place = std::find_if(places.begin(), places.end(), [&](const SurfaceTextPlaces::Place &p) {
+            return p.x == ref.x && p.y == ref.y && p.align == align;
+        });
+        if (place != places.end()) {
+            box = place->box = unite(place->box, box);
+        } else {
+            if (places.size() >= SurfaceTextPlaces::kCapacity)
+                places.erase(places.begin());
+            places.push_back({ref.x, ref.y, align, box});
+        }
+    }
     if (bkMode_ == OPAQUE)
-        fillDeviceRect(left, top, left + width, top + m.tmHeight, bkColour_, PATCOPY);
+        fillDeviceRect(box.left, box.top, box.right, box.bottom, bkColour_, PATCOPY);
     const QRgb colour = 0xff000000u | toRgb(textColour_);
     int penX = left;
     for (unsigned char c : text) {

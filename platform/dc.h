@@ -151,6 +151,28 @@ struct DrawingShortcuts {
 };
 DrawingShortcuts &drawingShortcuts();
 
+// Where opaque texts were drawn on a retained surface (reference point and alignment), with
+// the box of all that texts drawn at each place covered since the surface was cleared. A text
+// drawn at such a place paints its background over the whole box, so that a shorter text, or
+// its padding of blanks, covers a longer one it replaces. The surface's owner clears it with
+// the surface.
+class SurfaceTextPlaces {
+public:
+    void Clear() { places_.clear(); }
+    size_t size() const { return places_.size(); }
+
+private:
+    friend class CDC;
+    struct Place {
+        int x = 0; // device pixels
+        int y = 0;
+        unsigned align = 0;
+        CRect box;
+    };
+    static constexpr size_t kCapacity = 256; // the oldest goes first beyond it
+    std::vector<Place> places_;
+};
+
 class CDC {
 public:
     // Draws on `surface` (Format_RGB32 or ARGB32). Device coordinates are the image's pixels.
@@ -214,6 +236,9 @@ public:
     CPoint LPtoDP(CPoint p) const;
     CPoint DPtoLP(CPoint p) const;
     int GetDeviceCaps(int index) const;
+
+    // On a surface: opaque texts cover all that texts drawn at their place covered before.
+    void SetTextPlaces(SurfaceTextPlaces *places) { places_ = places; }
 
     // A fixed device offset added after the mapping: a view's retained surface covers its whole
     // scroll area, so a client-area context shifts by the scroll position to land on it.
@@ -321,6 +346,8 @@ private:
     std::vector<ColumnRange> clipColumns_;
     CRect watch_;
     mutable bool watchHit_ = false;
+
+    SurfaceTextPlaces *places_ = nullptr;
 };
 
 // The stock fonts' families and sizes, for code that lays out text outside a CDC.

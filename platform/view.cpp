@@ -223,6 +223,7 @@ void CView::repaintNow(bool erase)
     if (erase) {
         ++surfaceGeneration_;
         surfaceTexts_.Forget();
+        surfacePlaces_.Clear();
         surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
         update();
     }
@@ -236,6 +237,7 @@ void CView::SetSurfaceSize(CSize size)
     surface_ = QImage(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
     ++surfaceGeneration_;
     surfaceTexts_.Forget();
+    surfacePlaces_.Clear();
     surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
     Invalidate(true);
 }
@@ -334,6 +336,7 @@ void CView::focusOutEvent(QFocusEvent *event)
 CClientDC::CClientDC(CView *view) : CDC(&view->surface_, &view->surfaceTexts_), view_(view)
 {
     SetDeviceOffset(view->scrollPos_.x, view->scrollPos_.y);
+    SetTextPlaces(&view->surfacePlaces_);
 }
 
 // Shows anew only what was drawn through this context.

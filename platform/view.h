@@ -151,6 +151,7 @@ private:
 
     QImage surface_;
     SurfaceTextMemory surfaceTexts_;
+    SurfaceTextPlaces surfacePlaces_;
     COLORREF background_ = RGB(255, 255, 255);
     CPoint scrollPos_;
     bool repaintPending_ = false;

@@ -209,6 +209,11 @@ TEST_F(SpectrumViewTest, MouseClicksPlaceCursorsAndFillThePanes)
     view->OnLButtonDown(CPoint{60 + 100, 60 + 300});
     EXPECT_EQ(view->bandValid, 1);
     EXPECT_GT(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 20);
+    // Removing X cursor 1 blanks "BW" and its value, however much wider they were than the
+    // blanks that replace them.
+    view->OnLButtonDown(CPoint{60 - 25, 60 + 300});
+    EXPECT_EQ(view->bandValid, 0);
+    EXPECT_EQ(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 0);
 }
 
 TEST_F(SpectrumViewTest, AveragingKeysSetTheModeAndRestartTheCount)
