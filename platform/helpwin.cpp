@@ -47,6 +47,7 @@ private:
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("TRAXIS Help"));
+    setAttribute(Qt::WA_QuitOnClose, false); // an open manual does not keep the program running
     browser_ = new QTextBrowser(this);
     browser_->setOpenLinks(false); // the manual is read here; nothing is fetched
     contents_ = new QTreeWidget(this);

@@ -47,6 +47,7 @@ TEST_F(AppTest, HelpIndexAndF1ShowTheManualWithItsContents)
     EXPECT_EQ(headings.first(), QStringLiteral("TRAXIS"));
     EXPECT_GE(help->Contents()->topLevelItemCount(), 1);
     EXPECT_GE(help->Contents()->topLevelItem(0)->childCount(), 8); // the manual's chapters
+    EXPECT_FALSE(help->testAttribute(Qt::WA_QuitOnClose)); // closing the main window still ends the program
 
     // F1 brings the window back from wherever the focus is in the main window.
     help->hide();
