@@ -10,6 +10,9 @@
 namespace {
 
 void *loadedHandle = nullptr;
+std::string loadedFile; // the file behind loadedHandle, links resolved
+
+constexpr const char *kSimulatedLibrary = "libtraxisdrv-sim.so";
 
 std::string OneLine(const char *text)
 {
@@ -41,7 +44,7 @@ std::string ResolveLibrary(const std::string &which)
 {
     std::string name = which;
     if (which == "sim")
-        name = "libtraxisdrv-sim.so";
+        name = kSimulatedLibrary;
     else if (which == "adapter")
         name = "libtraxisdrv.so";
     if (name.find('/') != std::string::npos)
@@ -114,6 +117,15 @@ bool LoadDriver(const std::string &which, std::string &error)
     void *previous = loadedHandle;
     loadedHandle = handle;
     driverApi() = api;
+    // The file the loader actually mapped, whatever path or link named it.
+    loadedFile = library;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void *>(api.DVRCONFIG), &info) != 0 && info.dli_fname)
+        loadedFile = info.dli_fname;
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::canonical(loadedFile, ec);
+    if (!ec)
+        loadedFile = canonical.string();
     if (previous)
         dlclose(previous);
     return true;
@@ -122,8 +134,15 @@ bool LoadDriver(const std::string &which, std::string &error)
 void UnloadDriver()
 {
     driverApi() = DriverApi{};
+    loadedFile.clear();
     if (loadedHandle) {
         dlclose(loadedHandle);
         loadedHandle = nullptr;
     }
+}
+
+bool LoadedDriverIsSimulated()
+{
+    return loadedHandle != nullptr &&
+           std::filesystem::path(loadedFile).filename() == kSimulatedLibrary;
 }

@@ -36,4 +36,9 @@ bool LoadDriver(const std::string &which, std::string &error);
 // Clears the table and unloads the library LoadDriver opened (if any). Call ENDDVR first.
 void UnloadDriver();
 
+// True when the bound library is the simulated adapter build (libtraxisdrv-sim.so, by
+// whatever name or link it was loaded), which reports no printer port on most machines and
+// simulates its adapter all the same.
+bool LoadedDriverIsSimulated();
+
 #endif

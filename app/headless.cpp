@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cctype>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "acquisition/cformat.h"
@@ -16,6 +19,7 @@
 #include "acquisition/ui.h"
 #include "app/startup.h"
 #include "files/logfiles.h"
+#include "files/textio.h"
 #include "files/wconfig.h"
 #include "scope/vcalcs.h"
 
@@ -25,13 +29,19 @@
 
 namespace {
 
+// The number of the signal that asked the run to stop, or 0.
 volatile std::sig_atomic_t stopRequested = 0;
 HeadlessPictureWriter pictureWriter = nullptr;
 
-void OnStopSignal(int)
+void OnStopSignal(int signal)
 {
-    stopRequested = 1;
+    stopRequested = signal;
 }
+
+// Exit status when --timeout runs out before the requested sweeps complete.
+constexpr int kTimedOutStatus = 3;
+// Longest --timeout taken: far beyond any run, and safe to add to the clock.
+constexpr double kMaxTimeoutSeconds = 1e9;
 
 struct Options {
     std::string driver = "sim";
@@ -41,6 +51,7 @@ struct Options {
     std::string logBase;
     std::string picturePath;
     long sweeps = 1;
+    double timeoutSeconds = 0; // 0: no limit
     bool measure = false;
 };
 
@@ -49,11 +60,21 @@ class HeadlessFrame : public UiFrame {
 public:
     void ReportError(const std::string &message) override
     {
-        std::fprintf(stderr, "traxis: %s\n", message.c_str());
+        PrintErrorLine(message);
         ++errors;
     }
     int errors = 0;
 };
+
+// Flushes standard output; false with the reason when what was written did not all arrive
+// (a full disk, a closed pipe).
+bool FlushStdout(std::string &reason)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    reason = std::strerror(errno);
+    return false;
+}
 
 // Counts completed sweeps of the live document and prints their measurements.
 class SweepCounter : public DocView {
@@ -66,6 +87,8 @@ public:
         ++completed;
         if (!print_)
             return;
+        if (!outputError.empty())
+            return;
         for (const MeasurementRecord &m : liveMeasurements())
             std::fputs(FormatCString("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g\n", completed, m.channel + 1,
                                      double(m.rmsVolts), double(m.dcVolts),
@@ -74,9 +97,10 @@ public:
                                      double(m.periodSeconds), double(m.frequencyHz))
                            .c_str(),
                        stdout);
-        std::fflush(stdout);
+        FlushStdout(outputError);
     }
     long completed = 0;
+    std::string outputError; // why the measurements could not be written, once they could not
 
 private:
     bool print_;
@@ -84,7 +108,7 @@ private:
 
 int Fail(const std::string &message, int status)
 {
-    std::fprintf(stderr, "traxis: %s\n", message.c_str());
+    PrintErrorLine(message);
     return status;
 }
 
@@ -168,6 +192,17 @@ bool ParseOptions(int argc, char **argv, Options &opt, std::string &error)
                 error = "--sweeps needs a whole number of at least 1, not \"" + count + "\"";
                 return false;
             }
+        } else if (arg == "--timeout") {
+            std::string seconds;
+            if (!takeValue(seconds))
+                return false;
+            const char *end = seconds.data() + seconds.size();
+            const auto r = std::from_chars(seconds.data(), end, opt.timeoutSeconds);
+            if (r.ec != std::errc() || r.ptr != end || !(opt.timeoutSeconds > 0) ||
+                opt.timeoutSeconds > kMaxTimeoutSeconds) {
+                error = "--timeout needs a number of seconds above 0, not " + QuotedBytes(seconds);
+                return false;
+            }
         } else if (arg.size() >= 2 && arg[0] == '/') {
             opt.portSwitches += arg;
         } else {
@@ -178,19 +213,38 @@ bool ParseOptions(int argc, char **argv, Options &opt, std::string &error)
     return true;
 }
 
-// The two timers of the window program, as deadlines on the monotonic clock.
-int RunCycle(const Options &opt, SweepCounter &counter)
+enum class RunEnd { Completed, Signalled, TimedOut, OutputFailed };
+
+// The two timers of the window program, as deadlines on the monotonic clock, until the
+// requested sweeps are complete, a signal asks to stop, --timeout runs out or the
+// measurements cannot be written.
+RunEnd RunCycle(const Options &opt, SweepCounter &counter)
 {
     using Clock = std::chrono::steady_clock;
     const auto fastPeriod = std::chrono::milliseconds(55);
     const auto slowPeriod = std::chrono::milliseconds(1000);
-    auto nextFast = Clock::now() + fastPeriod;
-    auto nextSlow = Clock::now() + slowPeriod;
-    // A signal is looked at between ticks, so a log record being written is finished first.
-    while (!stopRequested && counter.completed < opt.sweeps) {
-        std::this_thread::sleep_until(std::min(nextFast, nextSlow));
+    const auto start = Clock::now();
+    auto nextFast = start + fastPeriod;
+    auto nextSlow = start + slowPeriod;
+    const auto deadline =
+        opt.timeoutSeconds > 0
+            ? start + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(opt.timeoutSeconds))
+            : Clock::time_point::max();
+    // Signals and the deadline are looked at between ticks, so a log record being written
+    // is always finished first.
+    for (;;) {
         if (stopRequested)
-            break;
+            return RunEnd::Signalled;
+        if (!counter.outputError.empty())
+            return RunEnd::OutputFailed;
+        if (counter.completed >= opt.sweeps)
+            return RunEnd::Completed;
+        if (Clock::now() >= deadline)
+            return RunEnd::TimedOut;
+        std::this_thread::sleep_until(std::min({nextFast, nextSlow, deadline}));
+        if (stopRequested)
+            continue;
         const auto now = Clock::now();
         if (now >= nextFast) {
             OnSweepTick();
@@ -205,7 +259,11 @@ int RunCycle(const Options &opt, SweepCounter &counter)
                 nextSlow = now + slowPeriod;
         }
     }
-    return 0;
+}
+
+std::string SweepsDone(const SweepCounter &counter, const Options &opt)
+{
+    return std::to_string(counter.completed) + " of " + std::to_string(opt.sweeps) + " sweeps";
 }
 
 // Start-up, the optional configuration steps and the sweep cycle; the driver is loaded.
@@ -219,6 +277,8 @@ int RunLoaded(const Options &opt, HeadlessFrame &frame)
     std::string error;
     if (!StartAcquisition(error))
         return Fail(error, 1);
+    if (const std::string notice = MissingAdapterNotice(); !notice.empty())
+        PrintErrorLine(notice);
     if (!opt.configFile.empty() && LoadConfiguration(opt.configFile, &error) == 0)
         return Fail(error, 1);
     if (!opt.saveConfigFile.empty() && !SaveConfiguration(opt.saveConfigFile, &error))
@@ -231,15 +291,34 @@ int RunLoaded(const Options &opt, HeadlessFrame &frame)
     SweepCounter counter(opt.measure);
     doc->AddView(&counter);
     if (opt.measure) {
-        std::printf("sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,"
-                    "frequency_hz\n");
-        std::fflush(stdout);
+        std::fputs("sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,"
+                   "frequency_hz\n",
+                   stdout);
+        FlushStdout(counter.outputError);
     }
-    RunCycle(opt, counter);
+    const RunEnd end = RunCycle(opt, counter);
     doc->RemoveView(&counter);
-    if (!opt.picturePath.empty() && !pictureWriter(*doc, opt.picturePath, error))
+    // A run stopped early leaves no picture of a sweep it did not finish.
+    if (end == RunEnd::Completed && !opt.picturePath.empty() &&
+        !pictureWriter(*doc, opt.picturePath, error))
         return Fail(error, 1);
     doc.reset();
+    switch (end) {
+    case RunEnd::Signalled: {
+        const int signal = stopRequested;
+        const char *name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+        PrintErrorLine(std::string("stopped by ") + name + " after " + SweepsDone(counter, opt));
+        return 128 + signal;
+    }
+    case RunEnd::TimedOut:
+        return Fail(FormatCString("timed out after %g seconds with ", opt.timeoutSeconds) +
+                        SweepsDone(counter, opt),
+                    kTimedOutStatus);
+    case RunEnd::OutputFailed:
+        return Fail("cannot write the measurements to standard output: " + counter.outputError, 1);
+    case RunEnd::Completed:
+        break;
+    }
     return frame.errors == 0 ? 0 : 1;
 }
 
@@ -262,8 +341,8 @@ std::string UsageText()
 {
     return "Usage: traxis [/1|/2|/3] [--driver sim|adapter|PATH]\n"
            "       traxis --headless [--driver sim|adapter|PATH] [/1|/2|/3] [--config FILE]\n"
-           "              [--sweeps N] [--log BASENAME] [--measure] [--save-config FILE]\n"
-           "              [--picture FILE.png|FILE.svg|FILE.pdf]\n"
+           "              [--sweeps N] [--timeout SECONDS] [--log BASENAME] [--measure]\n"
+           "              [--save-config FILE] [--picture FILE.png|FILE.svg|FILE.pdf]\n"
            "\n"
            "A two-channel storage scope and spectrum analyser for an acquisition adapter on a\n"
            "parallel port.\n"
@@ -275,24 +354,36 @@ std::string UsageText()
            "  --config FILE       load a configuration file after start-up\n"
            "  --save-config FILE  write the settings in force after start-up and --config\n"
            "  --sweeps N          stop after N completed sweeps (default 1)\n"
+           "  --timeout SECONDS   give up when the N sweeps have not completed within SECONDS\n"
+           "                      (exit status 3); files already written stay complete\n"
            "  --log BASENAME      write one log file per sweep, named in series from BASENAME\n"
            "  --measure           print the measurements of each sweep as CSV on stdout\n"
            "  --picture FILE      after the last sweep, write the scope view as a picture:\n"
            "                      PNG, SVG or PDF by the file name's suffix\n"
-           "  --help, --version   show this text or the version and exit\n";
+           "  --help, --version   show this text or the version and exit\n"
+           "\n"
+           "Exit status of --headless: 0 when the sweeps completed; 1 after an error (a file\n"
+           "or standard output that could not be written, a bad configuration file); 2 for a\n"
+           "bad command line; 3 when --timeout ran out; 128 + N when signal N (SIGINT,\n"
+           "SIGTERM) stopped the run before the sweeps completed. Without an adapter (the\n"
+           "driver reports hardware type -1) both modes say so on stderr and go on.\n";
 }
 
 int RunInfoOption(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(UsageText().c_str(), stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("traxis %s\n", TRAXIS_VERSION);
-            return 0;
-        }
+        std::string text;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            text = UsageText();
+        else if (std::strcmp(argv[i], "--version") == 0)
+            text = std::string("traxis ") + TRAXIS_VERSION + "\n";
+        else
+            continue;
+        std::fputs(text.c_str(), stdout);
+        std::string reason;
+        if (!FlushStdout(reason))
+            return Fail("cannot write to standard output: " + reason, 1);
+        return 0;
     }
     return -1;
 }

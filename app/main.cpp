@@ -13,6 +13,7 @@
 #include "app/mainfrm.h"
 #include "app/scopepicture.h"
 #include "app/starterror.h"
+#include "app/startup.h"
 #include "app/traxis.h"
 #include "platform/scaling.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 int Fail(const std::string &message, int status)
 {
-    std::fprintf(stderr, "traxis: %s\n", message.c_str());
+    PrintErrorLine(message);
     return status;
 }
 

@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "acquisition/driverapi.h"
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "files/logfiles.h"
+#include "files/textio.h"
 #include "scope/vcalcs.h"
 
 namespace {
@@ -85,4 +87,18 @@ void StopAcquisition()
     if (driverStarted && driverApi().ENDDVR)
         driverApi().ENDDVR();
     driverStarted = false;
+}
+
+std::string MissingAdapterNotice()
+{
+    const HardwareSelection &hw = hardwareSelection();
+    if (hw.driverConfig == nullptr || hw.driverConfig->hardwareType != -1 || LoadedDriverIsSimulated())
+        return {};
+    return "no adapter: the driver finds no printer port /" + std::to_string(hw.portIndex + 1) +
+           " (hardware type -1), so no sweeps will arrive";
+}
+
+void PrintErrorLine(const std::string &message)
+{
+    std::fprintf(stderr, "traxis: %s\n", EscapeControlBytes(message).c_str());
 }

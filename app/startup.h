@@ -32,4 +32,12 @@ void BringLiveDocumentInLine();
 // ENDDVR, once, if the driver was started; safe to call again.
 void StopAcquisition();
 
+// After StartAcquisition: the one line that tells the user no adapter answers (the driver
+// reported hardware type -1), or "" when there is an adapter or the loaded driver is the
+// simulated build, which runs without one. The program goes on either way.
+std::string MissingAdapterNotice();
+
+// Writes "traxis: MESSAGE" as one line on stderr, control characters shown escaped.
+void PrintErrorLine(const std::string &message);
+
 #endif

@@ -4,7 +4,6 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <QFile>
 #include <QIcon>
 #include <QLayout>
 #include <QMdiArea>
@@ -18,6 +17,7 @@
 #include "dialogs/csetchn.h"
 #include "dialogs/setswp.h"
 #include "files/logfiles.h"
+#include "files/textio.h"
 #include "files/wconfig.h"
 #include "platform/dlgtemplate.h"
 #include "platform/helpwin.h"
@@ -38,29 +38,23 @@ CTraxisApp *&TheApp()
 }
 
 // Largest configuration file read: a valid one holds 31 short numbers.
-constexpr qint64 kMaxConfigFileBytes = 1 << 20;
+constexpr size_t kMaxConfigFileBytes = 1 << 20;
 
 std::unique_ptr<CDocument> NewTraxisDoc() { return std::make_unique<CTraxisDoc>(); }
 
 CView *NewScopeView(CDocument &) { return new CTraxisView; }
 
 // Reads and checks a configuration file without applying anything. False with a message.
+// Only a regular file is read, so a pipe or a device chosen by mistake cannot hang the program.
 bool CheckConfigFile(const QString &path, QString &message)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        message = QStringLiteral("Cannot open the configuration file %1: %2.").arg(path, file.errorString());
+    std::string text, error;
+    if (!ReadWholeFile(path.toStdString(), text, error, kMaxConfigFileBytes)) {
+        message = QStringLiteral("Cannot open the configuration file %1").arg(QString::fromStdString(error));
         return false;
     }
-    if (file.size() > kMaxConfigFileBytes) {
-        message = QStringLiteral("%1 is not a configuration file: it is far too large.").arg(path);
-        return false;
-    }
-    const QByteArray text = file.readAll();
     ConfigValues values;
-    std::string error;
-    if (!ParseConfiguration(std::string_view(text.constData(), static_cast<size_t>(text.size())), values,
-                            error)) {
+    if (!ParseConfiguration(text, values, error)) {
         message = QStringLiteral("%1 is not a valid configuration file: %2").arg(path, QString::fromStdString(error));
         return false;
     }
@@ -147,6 +141,12 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
     hw.portIndex = ScanPortSwitches(commandLine, hw.portIndex);
     if (!StartAcquisition(error))
         return false;
+    // Without an adapter the program runs on (the bars and files still work), but the user
+    // is told once why no sweep comes.
+    if (const std::string notice = MissingAdapterNotice(); !notice.empty()) {
+        PrintErrorLine(notice);
+        frame_->ReportError(notice);
+    }
     return true;
 }
 

@@ -32,44 +32,121 @@ std::string SystemReason()
 
 } // namespace
 
+// What a path names when it is not a regular file, for the error message.
+const char *NotAFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a directory, not a file";
+    if (S_ISFIFO(mode))
+        return "is a named pipe, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device, not a file";
+    if (S_ISSOCK(mode))
+        return "is a socket, not a file";
+    return "is not a regular file";
+}
+
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
                    size_t maxBytes)
 {
-    std::FILE *file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
+    // Only regular files are read. A named pipe would block the open until some writer
+    // came, a device might never end: both are refused before anything waits on them.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) {
         error = name + ": cannot open: " + SystemReason();
         return false;
     }
-    text.clear();
-    // Read straight into the string, sized from the file where it can tell its size.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && static_cast<unsigned long>(size) <= maxBytes)
-            text.reserve(static_cast<size_t>(size));
-        std::rewind(file);
+    if (!S_ISREG(info.st_mode)) {
+        error = name + ": " + NotAFile(info.st_mode);
+        return false;
     }
-    size_t got = 0;
-    do {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = name + ": cannot open: " + SystemReason();
+        return false;
+    }
+    // The name may have been given to something else since the stat.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = name + ": " + NotAFile(info.st_mode);
+        ::close(fd);
+        return false;
+    }
+    if (info.st_size > 0 && static_cast<uintmax_t>(info.st_size) > maxBytes) {
+        ::close(fd);
+        error = name + ": is longer than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    text.clear();
+    text.reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
+    // Read to the end, which may come later than the size said if the file grows; one byte
+    // beyond the limit tells a file that is too long from one that just fits.
+    const size_t cap = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    bool failed = false;
+    for (;;) {
         const size_t have = text.size();
-        // One byte beyond the limit tells a file that is too long from one that just fits.
-        const size_t cap = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
         const size_t room = std::min<size_t>(std::max<size_t>(text.capacity(), have + 65536), cap);
+        if (room <= have)
+            break;
         text.resize(room);
-        got = std::fread(text.data() + have, 1, text.size() - have, file);
-        text.resize(have + got);
-    } while (got > 0 && text.size() <= maxBytes);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+        const ssize_t got = ::read(fd, text.data() + have, room - have);
+        if (got < 0 && errno == EINTR) {
+            text.resize(have);
+            continue;
+        }
+        text.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+    }
+    const std::string reason = failed ? SystemReason() : std::string();
+    ::close(fd);
     if (text.size() > maxBytes) {
         text.clear();
         error = name + ": is longer than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
     if (failed) {
-        error = name + ": cannot read: " + SystemReason();
+        error = name + ": cannot read: " + reason;
         return false;
     }
     return true;
+}
+
+std::string EscapeControlBytes(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escaped[8];
+            FormatC(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string QuotedBytes(std::string_view bytes)
+{
+    std::string out = "\"";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            char escaped[8];
+            FormatC(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 namespace {

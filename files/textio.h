@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Reads the whole file; false with a one-line error naming it. A file longer than
 // `maxBytes` (a device, a pipe or a file picked by mistake) is refused rather than read.
@@ -17,6 +18,13 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
 // (the sweep log, whose files are new ones in a series, and whose tick must stay short).
 bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
                     bool keepOldOnFailure = true);
+
+// `text` with its control bytes (NUL, ESC, line breaks, DEL, ...) written as \xHH, so that it
+// prints as one harmless line; other bytes as they are.
+std::string EscapeControlBytes(std::string_view text);
+// Bytes taken from a file, for an error message: in double quotes, with control bytes, bytes
+// beyond ASCII, the backslash and the quote written as escapes.
+std::string QuotedBytes(std::string_view bytes);
 
 // Appends `value` as printf's "%<width>.6f" would.
 void AppendFixed6(std::string &out, double value, int width);

@@ -159,8 +159,8 @@ bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &e
             ++pos;
         const std::string_view token = text.substr(start, pos - start);
         if (!ParseToken(token, field.kind, parsed.values[index])) {
-            error = LineOf(line) + ": \"" + std::string(token.substr(0, 40)) +
-                    "\" is not a valid " + field.name;
+            error = LineOf(line) + ": " + QuotedBytes(token.substr(0, 40)) + " is not a valid " +
+                    field.name;
             return false;
         }
     }

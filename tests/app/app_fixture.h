@@ -66,14 +66,14 @@ protected:
         ResetProgramState();
         ASSERT_TRUE(home.isValid());
         std::string error;
-        ASSERT_TRUE(LoadDriver(TRAXIS_BIN_DIR "/libtraxisdrv-sim.so", error)) << error;
+        ASSERT_TRUE(LoadDriver(driverLibrary, error)) << error;
         boxes = std::make_unique<MessageBoxRecorder>(IDOK);
         previousPromptHook = SetFilePromptHook([this](const FilePrompt &p) {
             prompts.push_back(p);
             return promptAnswer;
         });
         app = std::make_unique<CTraxisApp>();
-        ASSERT_TRUE(app->InitInstance("", error)) << error;
+        ASSERT_TRUE(app->InitInstance(commandLine, error)) << error;
         frame = app->MainFrame();
         ASSERT_NE(frame, nullptr);
         frame->SweepTimer()->stop();
@@ -125,6 +125,10 @@ protected:
     }
 
     QString FilePath(const QString &name) const { return home.filePath(name); }
+
+    // What the program is started with; a fixture may change them before SetUp.
+    std::string driverLibrary = TRAXIS_BIN_DIR "/libtraxisdrv-sim.so";
+    std::string commandLine;
 
     QTemporaryDir home;
     std::unique_ptr<MessageBoxRecorder> boxes;

@@ -2,9 +2,11 @@
 // with its own stdout and stderr files.
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,13 +44,17 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    Result Run(std::vector<std::string> args)
+    // Starts `traxis ARGS` in a child process, its stdout going to `stdoutPath` (a file of
+    // the test by default).
+    pid_t Start(std::vector<std::string> args, std::string stdoutPath = {})
     {
         args.insert(args.begin(), "traxis");
-        const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        const std::string out = stdoutPath.empty() ? (dir / "stdout").string() : stdoutPath;
+        const std::string err = (dir / "stderr").string();
         std::fflush(nullptr);
         const pid_t child = fork();
         if (child == 0) {
+            alarm(60); // a run that hangs ends the test instead of blocking it
             if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
                 _exit(99);
             std::vector<char *> argv;
@@ -59,13 +65,23 @@ protected:
             std::fflush(nullptr);
             _exit(status);
         }
+        return child;
+    }
+
+    Result Finish(pid_t child)
+    {
         Result r;
         int raw = 0;
         waitpid(child, &raw, 0);
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        r.out = Slurp(out);
-        r.err = Slurp(err);
+        r.out = Slurp(dir / "stdout");
+        r.err = Slurp(dir / "stderr");
         return r;
+    }
+
+    Result Run(std::vector<std::string> args, std::string stdoutPath = {})
+    {
+        return Finish(Start(std::move(args), std::move(stdoutPath)));
     }
 
     std::filesystem::path dir;
@@ -149,9 +165,95 @@ TEST_F(HeadlessTest, HelpAndVersionGoToStdout)
     const Result help = Run({"--headless", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, HasSubstr("--sweeps N"));
+    EXPECT_THAT(help.out, HasSubstr("--timeout SECONDS"));
+    EXPECT_THAT(help.out, HasSubstr("128 + N"));
+    const Result full = Run({"--help"}, "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_THAT(full.err, HasSubstr("cannot write to standard output"));
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.out, StartsWith("traxis "));
+}
+
+std::string Text(const char *bytes, size_t size) { return std::string(bytes, size); }
+
+TEST_F(HeadlessTest, WithoutAnAdapterItSaysSoOnceAndTheTimeoutEndsTheRun)
+{
+    if (std::filesystem::exists("/proc/sys/dev/parport/parport2"))
+        GTEST_SKIP() << "this machine has a third printer port";
+    for (const std::string driver : {"adapter", TRAXIS_BIN_DIR "/libtraxisdrv.so"}) {
+        SCOPED_TRACE(driver);
+        const Result r = Run({"--headless", "--driver", driver, "/3", "--timeout", "0.5"});
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "traxis: no adapter: the driver finds no printer port /3 (hardware type "
+                         "-1), so no sweeps will arrive\n"
+                         "traxis: timed out after 0.5 seconds with 0 of 1 sweeps\n");
+    }
+    // The simulated build reports no printer port either, and needs none: not a word of it.
+    const Result sim =
+        Run({"--headless", "--driver", TRAXIS_BIN_DIR "/libtraxisdrv-sim.so", "/3", "--timeout", "60"});
+    EXPECT_EQ(sim.status, 0);
+    EXPECT_EQ(sim.err, "");
+}
+
+TEST_F(HeadlessTest, SignalsStopTheRunBetweenSweepsWith128PlusTheirNumber)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string base = (dir / ("sig" + std::to_string(signal))).string() + "00";
+        const pid_t child = Start({"--headless", "--sweeps", "100000", "--log", base});
+        // Once the second record appears the run is in its sweep cycle (and may be writing it).
+        for (int i = 0; i < 3000 && !std::filesystem::exists(base + ".001"); ++i)
+            usleep(10000);
+        kill(child, signal);
+        const Result r = Finish(child);
+        EXPECT_EQ(r.status, 128 + signal);
+        EXPECT_THAT(r.err, StartsWith(std::string("traxis: stopped by ") +
+                                      (signal == SIGTERM ? "SIGTERM" : "SIGINT") + " after "));
+        // Every record written is whole.
+        int records = 0;
+        for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+            if (entry.path().string().rfind(base, 0) != 0)
+                continue;
+            ++records;
+            const std::string record = Slurp(entry.path());
+            EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 518) << entry.path();
+        }
+        EXPECT_GE(records, 2);
+    }
+}
+
+TEST_F(HeadlessTest, MeasurementsThatCannotBeWrittenAreReported)
+{
+    const Result r = Run({"--headless", "--sweeps", "2", "--measure"}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.err, StartsWith("traxis: cannot write the measurements to standard output: "));
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(HeadlessTest, AConfigurationThatIsNoFileIsRefusedWithoutWaitingForIt)
+{
+    const std::string fifo = (dir / "pipe.cfg").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char *is;
+    } cases[] = {{fifo, "a named pipe"}, {"/dev/zero", "a device"}, {dir.string(), "a directory"}};
+    for (const auto &c : cases) {
+        const Result r = Run({"--headless", "--config", c.path});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "traxis: " + c.path + ": is " + c.is + ", not a file\n");
+    }
+}
+
+TEST_F(HeadlessTest, BytesQuotedFromAFileAreEscaped)
+{
+    const std::string path = (dir / "red.cfg").string();
+    static const char bytes[] = "12\r\n500\r\n\x1b[31m\0red\r\n";
+    std::ofstream(path, std::ios::binary) << Text(bytes, sizeof bytes - 1);
+    const Result r = Run({"--headless", "--config", path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "traxis: " + path + ": line 3: \"\\x1b[31m\\x00red\" is not a valid samplePeriodNs\n");
 }
 
 } // namespace

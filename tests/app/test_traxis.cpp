@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -94,6 +96,75 @@ TEST_F(AppTest, LogViewWithABadFileOpensNothing)
     promptAnswer.clear();
     frame->RunCommand(ID_LOG_VIEW);
     EXPECT_EQ(docManager().Documents().size(), 1u);
+}
+
+TEST_F(AppTest, OpenConfigAndLogViewRefuseWhatIsNoFileWithoutWaitingForIt)
+{
+    const QString fifo = FilePath(QStringLiteral("pipe.cfg"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char *is;
+    } cases[] = {{fifo, "is a named pipe"}, {QStringLiteral("/dev/zero"), "is a device"}, {home.path(), "is a directory"}};
+    CTraxisDoc *live = Live();
+    for (const int command : {ID_OPEN_CFG, ID_LOG_VIEW}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.path.toStdString());
+            boxes->records.clear();
+            promptAnswer = c.path;
+            ASSERT_TRUE(frame->RunCommand(command));
+            EXPECT_EQ(Live(), live);
+            EXPECT_EQ(docManager().Documents().size(), 1u);
+            ASSERT_EQ(boxes->records.size(), 1u);
+            EXPECT_TRUE(boxes->records[0].text.contains(QLatin1String(c.is)))
+                << boxes->records[0].text.toStdString();
+        }
+    }
+}
+
+// The adapter build where the machine has no third printer port.
+class NoAdapterTest : public AppTest {
+protected:
+    NoAdapterTest()
+    {
+        driverLibrary = TRAXIS_BIN_DIR "/libtraxisdrv.so";
+        commandLine = "/3";
+    }
+    void SetUp() override
+    {
+        if (QFile::exists(QStringLiteral("/proc/sys/dev/parport/parport2")))
+            GTEST_SKIP() << "this machine has a third printer port";
+        ::testing::internal::CaptureStderr();
+        AppTest::SetUp();
+        errorOutput = ::testing::internal::GetCapturedStderr();
+    }
+    std::string errorOutput;
+};
+
+TEST_F(NoAdapterTest, TheMessageLineAndStderrSayOnceThatNoAdapterAnswers)
+{
+    const std::string notice =
+        "no adapter: the driver finds no printer port /3 (hardware type -1), so no sweeps will arrive";
+    EXPECT_EQ(frame->PaneText(0).toStdString(), notice);
+    std::istringstream lines(errorOutput);
+    int told = 0;
+    for (std::string line; std::getline(lines, line);)
+        told += line.find("no adapter") != std::string::npos;
+    EXPECT_EQ(told, 1) << errorOutput;
+    EXPECT_NE(errorOutput.find("traxis: " + notice + "\n"), std::string::npos) << errorOutput;
+    // The program goes on: the cycle ticks and the bars take settings.
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 20; ++i)
+        frame->OnTimer(1);
+    Choose(frame->SweepBar(), IDC_SWEEP_RATE, 3);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("no adapter"), std::string::npos);
+    EXPECT_EQ(Live()->sweepSettings.rateIndex, 3);
+    EXPECT_EQ(frame->PaneText(0).toStdString(), notice);
+}
+
+TEST_F(AppTest, TheSimulatedBuildNeedsNoWordAboutTheAdapter)
+{
+    EXPECT_EQ(frame->PaneText(0), QStringLiteral("Ready"));
 }
 
 TEST_F(AppTest, OpenConfigRejectsABadFileBeforeClosingAnything)
