@@ -92,7 +92,7 @@ void CWspecView::Layout()
     const int32_t periodNs = doc ? doc->sweepSettings.samplePeriodNs : 0;
     LayoutPlot(periodNs, channel(), spectrumCalculator());
     ++layoutCount();
-    SetScrollSizes(MM_TEXT, CSize{plotWidth + 200, plotHeight + 260});
+    SetScrollSizes(MM_TEXT, CSize{plotWidth + kSpectrumMarginsWidth, plotHeight + 260});
     laidOut_ = true;
 }
 
@@ -554,7 +554,7 @@ void CWspecView::OnPrepareDC(CDC &dc, CPrintInfo *info)
     const int dpiY = dc.GetDeviceCaps(LOGPIXELSY);
     const int totalHeight = plotHeight + 260;
     dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(plotWidth + 200, -totalHeight);
+    dc.SetWindowExt(plotWidth + kSpectrumMarginsWidth, -totalHeight);
     int extentY = -dpiY * totalHeight / 100;
     if (-extentY > dc.GetDeviceCaps(VERTRES) - 2 * dpiY) {
         extentY = dpiY - dc.GetDeviceCaps(VERTRES);

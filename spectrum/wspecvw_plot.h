@@ -14,7 +14,11 @@ class CTraxisDoc;
 class SpectrumCalculator;
 struct ChannelSettings;
 
-constexpr int16_t kSpectrumPlotLeft = 60;
+// The level labels and the readouts right-aligned 5 pixels left of the plot need this much
+// room for numbers of five integer digits with their blanks, in the window's font.
+constexpr int16_t kSpectrumPlotLeft = 90;
+// The scroll area beyond the plot's width: its left margin and the cursor table's 140 pixels.
+constexpr int16_t kSpectrumMarginsWidth = kSpectrumPlotLeft + 140;
 constexpr int16_t kSpectrumPlotTop = 60;
 constexpr int16_t kSpectrumPlotHeight = 600;
 

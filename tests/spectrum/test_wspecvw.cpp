@@ -108,10 +108,10 @@ TEST_F(SpectrumViewTest, TraceRunsThroughEveryBinFourPixelsApart)
     CompleteSweep();
     EXPECT_EQ(view->plotWidth, 512);
     EXPECT_EQ(view->pixelsPerBin, 4);
-    EXPECT_EQ(view->GetTotalSize(), (CSize{712, 860}));
+    EXPECT_EQ(view->GetTotalSize(), (CSize{512 + kSpectrumMarginsWidth, 860}));
     // The polyline passes through each bin's point; LineTo leaves out only the last one.
     for (int i = 0; i < 127; ++i) {
-        ASSERT_EQ(Pixel(60 + 4 * i, 60 + view->traceY[0][i]), kBlue) << i;
+        ASSERT_EQ(Pixel(kSpectrumPlotLeft + 4 * i, 60 + view->traceY[0][i]), kBlue) << i;
     }
     // The peak at bin 16 is the highest point.
     const auto &y = view->traceY[0];
@@ -127,9 +127,9 @@ TEST_F(SpectrumViewTest, LargestSizeMakesTheWindowScroll)
     CompleteSweep();
     EXPECT_EQ(view->plotWidth, 4096);
     EXPECT_EQ(view->pixelsPerBin, 1);
-    EXPECT_EQ(view->GetTotalSize(), (CSize{4296, 860}));
-    EXPECT_EQ(view->Surface().width(), 4296);
-    EXPECT_EQ(Pixel(60 + 4096, 400), 0xff000000u); // the frame's right edge
+    EXPECT_EQ(view->GetTotalSize(), (CSize{4096 + kSpectrumMarginsWidth, 860}));
+    EXPECT_EQ(view->Surface().width(), 4096 + kSpectrumMarginsWidth);
+    EXPECT_EQ(Pixel(kSpectrumPlotLeft + 4096, 400), 0xff000000u); // the frame's right edge
 }
 
 TEST_F(SpectrumViewTest, ChangingTheReadoutChannelErasesTheOldTraceOnce)
@@ -163,12 +163,12 @@ TEST_F(SpectrumViewTest, NewSweepsReplaceTheTraceWithoutRepainting)
         CDC dc(&expected);
         for (int i = 0; i + 1 < 128; ++i) {
             dc.SelectPen(CPen{PS_SOLID, 0, RGB(0, 0, 255)});
-            dc.MoveTo(60 + 4 * i, 60 + view->traceY[0][i]);
-            dc.LineTo(60 + 4 * (i + 1), 60 + view->traceY[0][i + 1]);
+            dc.MoveTo(kSpectrumPlotLeft + 4 * i, 60 + view->traceY[0][i]);
+            dc.LineTo(kSpectrumPlotLeft + 4 * (i + 1), 60 + view->traceY[0][i + 1]);
         }
     }
     for (int y = 61; y < 660; ++y) {
-        for (int x = 61; x < 572; ++x) {
+        for (int x = kSpectrumPlotLeft + 1; x < kSpectrumPlotLeft + 512; ++x) {
             if (Pixel(x, y) == kBlue) {
                 ASSERT_EQ(expected.pixel(x, y) | 0xff000000u, kBlue) << x << "," << y;
             }
@@ -179,18 +179,18 @@ TEST_F(SpectrumViewTest, NewSweepsReplaceTheTraceWithoutRepainting)
 TEST_F(SpectrumViewTest, MouseClicksPlaceCursorsAndFillThePanes)
 {
     CompleteSweep();
-    view->OnLButtonDown(CPoint{60 + 508, 60 + 300});
+    view->OnLButtonDown(CPoint{kSpectrumPlotLeft + 508, 60 + 300});
     EXPECT_EQ(frame.panes[0], "  25.000 KHz");
     EXPECT_EQ(view->cursors[0].cursorX[0], 508);
-    EXPECT_EQ(Pixel(60 + 508, 200), kBlue); // pair 1: solid line in the trace colour
-    view->OnLButtonDown(CPoint{60 - 10, 60 + 300});
+    EXPECT_EQ(Pixel(kSpectrumPlotLeft + 508, 200), kBlue); // pair 1: solid line in the trace colour
+    view->OnLButtonDown(CPoint{kSpectrumPlotLeft - 10, 60 + 300});
     EXPECT_EQ(view->cursors[0].cursorX[0], 508);
-    view->OnLButtonDown(CPoint{60 - 25, 60 + 300});
+    view->OnLButtonDown(CPoint{kSpectrumPlotLeft - 25, 60 + 300});
     EXPECT_EQ(view->cursors[0].cursorX[0], -1);
     EXPECT_EQ(frame.panes[0], "X - Cursor 1");
-    EXPECT_EQ(Count(kBlue, 60 + 508, 60 + 508, 61, 90), 0); // its line is erased
+    EXPECT_EQ(Count(kBlue, kSpectrumPlotLeft + 508, kSpectrumPlotLeft + 508, 61, 90), 0); // its line is erased
 
-    view->OnRButtonDown(CPoint{60, 60 + 600});
+    view->OnRButtonDown(CPoint{kSpectrumPlotLeft, 60 + 600});
     EXPECT_EQ(view->activeCursorPair, 1);
     EXPECT_EQ(frame.panes[2], "   0.000 Hz");
     view->OnKeyDown(VK_RIGHT, 1);
@@ -205,15 +205,15 @@ TEST_F(SpectrumViewTest, MouseClicksPlaceCursorsAndFillThePanes)
     metrics.GetTextMetrics(tm);
     const int l = tm.tmHeight + 2;
     const int bandTop = 60 + 6 * l;
-    EXPECT_EQ(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 0);
-    view->OnLButtonDown(CPoint{60 + 100, 60 + 300});
+    EXPECT_EQ(Count(0xff000000u, 0, kSpectrumPlotLeft - 5, bandTop, bandTop + 2 * l - 1), 0);
+    view->OnLButtonDown(CPoint{kSpectrumPlotLeft + 100, 60 + 300});
     EXPECT_EQ(view->bandValid, 1);
-    EXPECT_GT(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 20);
+    EXPECT_GT(Count(0xff000000u, 0, kSpectrumPlotLeft - 5, bandTop, bandTop + 2 * l - 1), 20);
     // Removing X cursor 1 blanks "BW" and its value, however much wider they were than the
     // blanks that replace them.
-    view->OnLButtonDown(CPoint{60 - 25, 60 + 300});
+    view->OnLButtonDown(CPoint{kSpectrumPlotLeft - 25, 60 + 300});
     EXPECT_EQ(view->bandValid, 0);
-    EXPECT_EQ(Count(0xff000000u, 0, 55, bandTop, bandTop + 2 * l - 1), 0);
+    EXPECT_EQ(Count(0xff000000u, 0, kSpectrumPlotLeft - 5, bandTop, bandTop + 2 * l - 1), 0);
 }
 
 TEST_F(SpectrumViewTest, AveragingKeysSetTheModeAndRestartTheCount)
@@ -305,3 +305,24 @@ TEST_F(SpectrumViewTest, PrintingHoldsAcquisitionOnlyWhilePrinting)
 }
 
 } // namespace
+
+TEST_F(SpectrumViewTest, LeftReadoutsAndLabelsShowWholeNumbersOfFiveDigits)
+{
+    // Right-aligned 5 pixels left of the plot: what is not blank must lie inside the window.
+    view->dbScale = 0;
+    view->levelTop = 10000.0f;
+    view->levelBottom = -140.0f;
+    view->bandValid = view->distortionValid = 1;
+    view->bandValue = 99999.0f;
+    view->distortion = 99999.0f;
+    const std::string texts[] = {view->LevelTopLabel(), view->LevelBottomLabel(), view->BandValueText(),
+                                 view->DistortionValueText(), view->BandLabel(), view->DistortionLabel(),
+                                 CWspecView::AveragingModeLabel(0), CWspecView::AverageCountText(1, 32767)};
+    QImage probe(10, 10, QImage::Format_RGB32);
+    CDC dc(&probe);
+    dc.SelectStockObject(ANSI_VAR_FONT);
+    for (const std::string &text : texts) {
+        const std::string shown = text.substr(text.find_first_not_of(' '));
+        EXPECT_LE(dc.GetTextExtent(shown).cx, view->plotRect.left - 5) << "\"" << text << "\"";
+    }
+}

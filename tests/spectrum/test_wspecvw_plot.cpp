@@ -56,7 +56,7 @@ TEST_F(PlotFixture, LayoutGivesWidthPixelsPerBinAndResetsTheCalculator)
         layout(c.exponent, c.log);
         EXPECT_EQ(plot.plotWidth, c.width) << c.exponent;
         EXPECT_EQ(plot.pixelsPerBin, c.perBin) << c.exponent;
-        EXPECT_EQ(plot.plotRect.right, 60 + c.width);
+        EXPECT_EQ(plot.plotRect.right, kSpectrumPlotLeft + c.width);
         EXPECT_EQ(plot.plotRect.bottom, 660);
         EXPECT_EQ(plot.traceY[0].size(), static_cast<size_t>(c.width) + 1);
         if (c.points > 0) {
@@ -69,7 +69,7 @@ TEST_F(PlotFixture, LayoutGivesWidthPixelsPerBinAndResetsTheCalculator)
         EXPECT_FLOAT_EQ(currentLevelCorrection(), LevelCorrectionFor(c.exponent, 2));
     }
     layout(8, 0);
-    EXPECT_EQ(plot.TracePointX(127), 60 + 508);
+    EXPECT_EQ(plot.TracePointX(127), kSpectrumPlotLeft + 508);
     EXPECT_FLOAT_EQ(plot.nyquistFrequency, 25000.0f);
     EXPECT_FLOAT_EQ(plot.frequencyTop, 25000.0f);
 }
