@@ -48,15 +48,15 @@ private:
     int dpi_;
 };
 
-// Runs the view's print sequence onto a recorded page; the part of the page drawn on, with a
-// margin, comes back in `area`.
+// Runs the view's print sequence onto a recorded page; the area drawn on, with a margin, comes
+// back in `area`.
 void RecordPrintedPage(CView &view, PageRecorder &page, QRect &area)
 {
     view.PrintOnDevice(page);
-    const QRect page_rect(0, 0, page.width(), page.height());
-    QRect drawn = page.boundingRect().intersected(page_rect);
+    // All that was drawn, also what a sheet of paper would have cut off.
+    QRect drawn = page.boundingRect();
     if (drawn.isEmpty())
-        drawn = page_rect;
+        drawn = QRect(0, 0, page.width(), page.height());
     area = drawn.adjusted(-kMarginPx, -kMarginPx, kMarginPx, kMarginPx);
 }
 
