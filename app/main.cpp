@@ -79,12 +79,16 @@ int RunWindowProgram(int argc, char **argv)
             ReportStartupError(error);
             return 1;
         }
+        app.ArrangeForMeasurement(options.spectrumExponent, options.maximised);
         std::unique_ptr<FirstSweepWatch> watch;
         CDocument *live = documentState().liveDocument;
         const bool watchSweep = options.quitAfterFirstSweep || !options.screenshotPath.empty();
         if (watchSweep && live) {
             watch = std::make_unique<FirstSweepWatch>(*live, [&app, &options, &watch] {
                 CMainFrame *frame = app.MainFrame();
+                // On the screen, not only on the view's surface, before anything else happens.
+                if (frame)
+                    frame->repaint();
                 if (frame && !options.screenshotPath.empty())
                     frame->grab().save(QString::fromStdString(options.screenshotPath));
                 if (watch)

@@ -141,6 +141,17 @@ void CMainFrame::OnTimer(int timerId)
         OnSecondTick();
 }
 
+void CMainFrame::StartSweepingNow()
+{
+    QTimer::singleShot(0, this, [this] {
+        QTimer *sweep = timers_[0];
+        if (!sweep || !sweep->isActive())
+            return;
+        sweep->start(kSweepTimerMs);
+        OnTimer(1);
+    });
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
     // No sweep tick may run once the documents start to go.

@@ -36,6 +36,9 @@ public:
 
     // Timer 1 runs the sweep tick, any other the second tick.
     void OnTimer(int timerId);
+    // Runs the first sweep tick at the next turn of the event loop instead of a whole timer
+    // period later, and the ticks on from there: the first sweep shows as soon as start-up ends.
+    void StartSweepingNow();
 
     // Spectrum Display opens windows of this template.
     void SetSpectrumTemplate(CDocTemplate *docTemplate) { spectrumTemplate_ = docTemplate; }

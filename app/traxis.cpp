@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 #include <QIcon>
 #include <QLayout>
 #include <QMdiArea>
@@ -21,12 +22,15 @@
 #include "files/wconfig.h"
 #include "platform/dlgtemplate.h"
 #include "platform/helpwin.h"
+#include "platform/mdichild.h"
 #include "platform/msgbox.h"
 #include "platform/palette.h"
 #include "resources/dlg_about.h"
 #include "resources/menus.h"
 #include "resources/strings.h"
 #include "scope/traxivw.h"
+#include "spectrum/calcspec.h"
+#include "spectrum/spsetup.h"
 #include "spectrum/wspecvw.h"
 
 namespace {
@@ -147,7 +151,37 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
         PrintErrorLine(notice);
         frame_->ReportError(notice);
     }
+    frame_->StartSweepingNow();
     return true;
+}
+
+void CTraxisApp::ArrangeForMeasurement(int spectrumExponent, bool maximised)
+{
+    if (!frame_)
+        return;
+    if (spectrumExponent >= 8 && spectrumExponent <= 13) {
+        frame_->OnSpectrumDisplay();
+        CMDIChildWnd *child = frame_->MDIGetActive();
+        if (auto *view = child ? dynamic_cast<CWspecView *>(child->GetActiveView()) : nullptr) {
+            // As the spectrum setup does it when the user picks the size.
+            SpectrumCalculator &calc = spectrumCalculator();
+            SpectrumSetupValues values = SpectrumSetupFill(*view, calc);
+            values.sizeIndex = static_cast<int16_t>(spectrumExponent - 8);
+            if (SpectrumSetupApply(*view, calc, values, values.averagingChoice)) {
+                view->Layout();
+                view->Invalidate(true);
+            }
+        }
+    }
+    if (maximised) {
+        // Without a window manager to do it, the screen's whole available area.
+        if (QScreen *screen = frame_->screen())
+            frame_->setGeometry(screen->availableGeometry());
+        frame_->showMaximized();
+        if (QMdiArea *area = frame_->MdiArea())
+            for (QMdiSubWindow *window : area->subWindowList())
+                window->showMaximized();
+    }
 }
 
 int CTraxisApp::ExitInstance()
@@ -360,6 +394,20 @@ bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::stri
             out = argv[++i];
             return true;
         };
+        // A whole number in lo..hi after the option.
+        auto number = [&](long lo, long hi, const char *what, long &out) {
+            std::string v;
+            if (!value(v))
+                return false;
+            char *end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (!end || *end != '\0' || n < lo || n > hi) {
+                error = "option " + arg + " needs " + what + ", not " + v;
+                return false;
+            }
+            out = n;
+            return true;
+        };
         if (arg == "--driver") {
             if (!value(options.driver))
                 return false;
@@ -376,16 +424,15 @@ bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::stri
         } else if (arg == "--quit-after-first-sweep") {
             options.quitAfterFirstSweep = true;
         } else if (arg == "--run-for-ms") {
-            std::string v;
-            if (!value(v))
+            if (!number(0, std::numeric_limits<long>::max(), "a number of milliseconds", options.runForMs))
                 return false;
-            char *end = nullptr;
-            const long ms = std::strtol(v.c_str(), &end, 10);
-            if (!end || *end != '\0' || ms < 0) {
-                error = "option --run-for-ms needs a number of milliseconds, not " + v;
+        } else if (arg == "--spectrum") {
+            long e = 0;
+            if (!number(8, 13, "an exponent of the points from 8 to 13", e))
                 return false;
-            }
-            options.runForMs = ms;
+            options.spectrumExponent = static_cast<int>(e);
+        } else if (arg == "--maximised") {
+            options.maximised = true;
         } else if (arg == "--screenshot") {
             if (!value(options.screenshotPath))
                 return false;

@@ -41,6 +41,9 @@ public:
     void OnFilePrintSetup();
 
     CMainFrame *MainFrame() const { return frame_.get(); }
+    // For measurements of the running program: opens a spectrum window of 2^exponent points
+    // on the live document (none for 0) and maximises the main window and every window in it.
+    void ArrangeForMeasurement(int spectrumExponent, bool maximised);
     CRecentFileList &RecentFiles() { return recentFiles_; }
 
     // The help window Help Index and F1 show (the program's manual); null until first shown.
@@ -76,6 +79,8 @@ struct WindowOptions {
     bool quitAfterFirstSweep = false; // --quit-after-first-sweep
     long runForMs = -1;               // --run-for-ms N: quit after N ms
     std::string screenshotPath;       // --screenshot PATH: save the window after the first sweep
+    int spectrumExponent = 0;         // --spectrum E: a spectrum window of 2^E points (8..13) too
+    bool maximised = false;           // --maximised: the main window and its windows maximised
 };
 // False with a one-line error for an unknown option or a missing or bad value. Options of
 // the toolkit (one dash) are passed over.

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -131,14 +132,20 @@ double FreeRunningShare(const std::vector<std::string> &args, int runMs)
 }
 
 // Free-running on the simulated adapter: the share of one core the program uses once started,
-// with one scope window (arg 1) and in the headless mode (arg 0).
+// headless (arg 0), with one scope window (1), with a spectrum window of 8192 points beside it
+// (2), and with both maximised (3).
 void BM_FreeRunningProcessorShare(benchmark::State &state)
 {
     UseOffscreenWithoutDisplay();
-    const bool windows = state.range(0) != 0;
+    const int windows = static_cast<int>(state.range(0));
     const int runMs = static_cast<int>(state.range(1));
-    const std::vector<std::string> args =
-        windows ? std::vector<std::string>{} : std::vector<std::string>{"--headless", "--sweeps", "2000000000"};
+    std::vector<std::string> args;
+    if (windows == 0)
+        args = {"--headless", "--sweeps", "2000000000"};
+    if (windows >= 2)
+        args = {"--spectrum", "13"};
+    if (windows == 3)
+        args.push_back("--maximised");
     double share = 0.0;
     for (auto _ : state) {
         share = FreeRunningShare(args, runMs);
@@ -149,10 +156,15 @@ void BM_FreeRunningProcessorShare(benchmark::State &state)
         state.SetIterationTime(runMs / 1000.0);
     }
     state.counters["cpu_percent_of_one_core"] = share;
+    static const char *const labels[] = {"headless", "one scope window", "scope + spectrum 8192",
+                                         "scope + spectrum 8192, both maximised"};
+    state.SetLabel(labels[std::clamp(windows, 0, 3)]);
 }
 BENCHMARK(BM_FreeRunningProcessorShare)
     ->ArgNames({"windows", "ms"})
     ->Args({1, 10000})
+    ->Args({2, 10000})
+    ->Args({3, 10000})
     ->Args({0, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -167,6 +167,8 @@ class CClientDC : public CDC {
 public:
     explicit CClientDC(CView *view);
     ~CClientDC();
+    // The view's surface generation once this context is gone, if it draws nothing more.
+    uint64_t GenerationWhenDone() const { return view_->SurfaceGeneration() + (GetDirtyRects().empty() ? 0 : 1); }
 
 private:
     CView *view_;

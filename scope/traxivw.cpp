@@ -107,9 +107,121 @@ void CTraxisView::OnUpdate(DocView *, int16_t hint)
         }
         return;
     }
+    if (hint == HINT_SWEEP_COMPLETE && redrawPending && quickSweep(dc))
+        return;
+    memo_.valid = false;
     if (hint == HINT_SWEEP_COMPLETE && doc)
         DrawReadoutTable(*doc, dc, kGraticule);
     commonTail(dc, hint);
+}
+
+void CTraxisView::marks(int16_t out[7]) const
+{
+    std::copy(std::begin(drawnCursorX), std::end(drawnCursorX), out);
+    std::copy(std::begin(drawnCursorY), std::end(drawnCursorY), out + 2);
+    std::copy(std::begin(drawnMarkerY), std::end(drawnMarkerY), out + 4);
+}
+
+void CTraxisView::setMarks(const int16_t in[7])
+{
+    std::copy(in, in + 2, drawnCursorX);
+    std::copy(in + 2, in + 4, drawnCursorY);
+    std::copy(in + 4, in + 7, drawnMarkerY);
+}
+
+bool CTraxisView::quickSweep(CClientDC &dc)
+{
+    CTraxisDoc *doc = GetDocument();
+    int16_t entry[7];
+    marks(entry);
+    const uint16_t e = std::max<uint16_t>(expansion, 1);
+    // The plain order is the readout table, the erase, the new samples and their drawing; the
+    // samples can come before the erase, which reads only the old rows (kept aside for it).
+    if (!drawingShortcuts().unchangedColumns || !doc || xyMode || traceModes[2] >= 0 || traceModes[3] >= 0 ||
+        drawnExpansion != e)
+        return false;
+    const bool known = memo_.valid && memo_.generation == SurfaceGeneration() && memo_.modes == traceModes &&
+                       memo_.expansion == e && std::equal(entry, entry + 7, memo_.marksAfter) &&
+                       std::equal(memo_.marksBefore, memo_.marksBefore + 7, memo_.marksAfter) &&
+                       memo_.colours == traceColours && memo_.background == dc.GetBkColor() &&
+                       memo_.traces[0] == traceBuffers[0] && memo_.traces[1] == traceBuffers[1];
+    memo_.valid = false;
+    // The readout table comes first; over the plot it would stand on pixels left in place.
+    dc.SetWatchRect(kGraticule);
+    DrawReadoutTable(*doc, dc, kGraticule);
+    const bool textOverPlot = dc.WatchHit();
+    dc.SetWatchRect({});
+    for (int j = 0; j < 2; ++j)
+        before_[j] = traceBuffers[j];
+    fillWindow();
+    const int columns = kPlotWidth / e;
+    const bool whole = drawnFrom == 0 && drawnTo / e == columns;
+    columns_.clear();
+    if (known && whole && !textOverPlot) {
+        constexpr int kJoin = 16; // ranges this close are drawn as one
+        const int last = std::min(e > 1 ? columns : columns - 1, kTraceBufferColumns - 1);
+        auto x = [&](int k) { return dc.ToSurface({plotOrigin.x + std::clamp(k, 0, last) * e, 0}).x; };
+        for (int k = 0; k <= last; ++k) {
+            const bool moved = (traceModes[0] >= 0 && before_[0][k] != traceBuffers[0][k]) ||
+                               (traceModes[1] >= 0 && before_[1][k] != traceBuffers[1][k]);
+            if (!moved)
+                continue;
+            const int left = x(k - 1), right = x(k + 1) + 1;
+            if (!columns_.empty() && left <= columns_.back().right + kJoin)
+                columns_.back().right = std::max(columns_.back().right, right);
+            else
+                columns_.push_back({left, right});
+        }
+    }
+    const bool partial = known && whole && !textOverPlot;
+    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
+    auto clip = [&](bool on) {
+        if (!on)
+            dc.SetClipColumns({});
+        else if (columns_.empty())
+            dc.SetClipColumns(nowhere);
+        else
+            dc.SetClipColumns(columns_);
+    };
+    for (int j = 0; j < 2; ++j)
+        std::swap(traceBuffers[j], before_[j]);
+    clip(partial);
+    ErasePass(dc);
+    clip(false);
+    int16_t after[7];
+    marks(after);
+    bool redone = false;
+    if (partial && !std::equal(after, after + 7, memo_.marksAfter)) {
+        // The marks moved after all: the whole erase, as if nothing were known.
+        setMarks(entry);
+        drawnExpansion = e;
+        ErasePass(dc);
+        redone = true;
+    }
+    for (int j = 0; j < 2; ++j)
+        std::swap(traceBuffers[j], before_[j]);
+    redrawPending = 0;
+    clip(partial && !redone);
+    drawFilled(dc);
+    clip(false);
+    if (whole && !textOverPlot) {
+        rememberSweep(dc);
+        memo_.generation = dc.GenerationWhenDone();
+    }
+    std::copy(entry, entry + 7, memo_.marksBefore);
+    return true;
+}
+
+void CTraxisView::rememberSweep(CDC &dc)
+{
+    memo_.valid = true;
+    memo_.traces[0] = traceBuffers[0];
+    memo_.traces[1] = traceBuffers[1];
+    memo_.modes = traceModes;
+    memo_.expansion = std::max<uint16_t>(expansion, 1);
+    marks(memo_.marksAfter);
+    memo_.colours = traceColours;
+    memo_.background = dc.GetBkColor();
 }
 
 void CTraxisView::commonTail(CDC &dc, int16_t hint)

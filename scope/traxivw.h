@@ -151,7 +151,35 @@ private:
     void windowTimes(double &tStart, double &tEnd) const;
     void drawMarkerShape(CDC &dc, int marker, int y);
     void mouseCursor(int pair, CPoint point);
+    // A completed sweep drawn over the last one in one go (the erase, then the whole new
+    // trace): false when it must be drawn the plain way.
+    bool quickSweep(CClientDC &dc);
+    void rememberSweep(CDC &dc);
+
     bool destroyed_ = false;
+
+    // What the last completed sweep drawn in one go left on the surface: erasing the old
+    // traces, the markers, frame, grid and cursors and drawing the new traces sets, in every
+    // column where the traces do not change, the pixels standing there already. While the
+    // surface is as that sweep left it (its generation), with the same traces, marks and
+    // colours, only the changed columns are drawn.
+    struct SweepMemo {
+        bool valid = false;
+        uint64_t generation = 0;
+        std::array<std::vector<int16_t>, 2> traces;
+        std::array<int16_t, 4> modes{};
+        uint16_t expansion = 0;
+        int16_t marksBefore[7] = {};
+        int16_t marksAfter[7] = {};
+        std::array<COLORREF, 4> colours{};
+        COLORREF background = 0;
+    };
+    SweepMemo memo_;
+    std::array<std::vector<int16_t>, 2> before_;
+    std::vector<CDC::ColumnRange> columns_;
+    void marks(int16_t out[7]) const;
+    void setMarks(const int16_t in[7]);
 };
+
 
 #endif

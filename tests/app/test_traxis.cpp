@@ -287,6 +287,9 @@ TEST(WindowOptions, CommandLine)
         {{"--driver"}, false, "", ""},
         {{"--colour"}, false, "", ""},
         {{"--run-for-ms", "soon"}, false, "", ""},
+        {{"--spectrum", "13", "--maximised"}, true, "sim", ""},
+        {{"--spectrum", "14"}, false, "", ""},
+        {{"--spectrum"}, false, "", ""},
     };
     for (const Case &c : cases) {
         std::vector<std::string> storage{"traxis"};
