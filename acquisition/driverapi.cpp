@@ -47,6 +47,8 @@ std::string ResolveLibrary(const std::string &which)
         name = kSimulatedLibrary;
     else if (which == "adapter")
         name = "libtraxisdrv.so";
+    else if (which == "audio")
+        name = "libtraxisdrv-audio.so";
     if (name.find('/') != std::string::npos)
         return name;
     const std::string dir = ExecutableDirectory();

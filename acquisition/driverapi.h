@@ -26,7 +26,8 @@ struct DriverApi {
 DriverApi &driverApi();
 
 // Loads a driver build and binds every export of DriverApi. `which` is "sim"
-// (libtraxisdrv-sim.so), "adapter" (libtraxisdrv.so) or a library path; a bare file name
+// (libtraxisdrv-sim.so), "adapter" (libtraxisdrv.so), "audio" (libtraxisdrv-audio.so) or a
+// library path; a bare file name
 // is looked for beside the running executable first, then in ../lib/traxis relative to it
 // (an installed program), then on the loader's search path.
 // On failure returns false, leaves the previous binding in place and puts one line

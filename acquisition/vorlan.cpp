@@ -108,6 +108,15 @@ void SetChannelMode(int16_t value, ChannelSettings &channel)
     if (driverApi().SET_CHANS)
         driverApi().SET_CHANS(static_cast<int16_t>(st.channelEnableMask));
     CommonTail();
+    // An adapter that halves its rate for two channels (dualChannelFactor 2) samples at the
+    // new interval from the next sweep on: the time base and the rate texts follow at once.
+    if (st.rateMultiplier != CurrentRateMultiplier()) {
+        ShowSweepRate();
+        SweepSettings &sweep = documentState().liveDocument->sweepSettings;
+        const DriverConfig *dc = Config();
+        if (dc && dc->sweepTable && sweep.rateIndex >= 0 && sweep.rateIndex < dc->sweepRateCount)
+            sweep.samplePeriodNs = IntervalNs(dc->sweepTable[sweep.rateIndex], st.rateMultiplier);
+    }
 }
 
 void SetVertPos(int16_t value, ChannelSettings &channel)

@@ -339,8 +339,8 @@ bool WantsHeadless(int argc, char **argv)
 
 std::string UsageText()
 {
-    return "Usage: traxis [/1|/2|/3] [--driver sim|adapter|PATH]\n"
-           "       traxis --headless [--driver sim|adapter|PATH] [/1|/2|/3] [--config FILE]\n"
+    return "Usage: traxis [/1|/2|/3] [--driver sim|adapter|audio|PATH]\n"
+           "       traxis --headless [--driver sim|adapter|audio|PATH] [/1|/2|/3] [--config FILE]\n"
            "              [--sweeps N] [--timeout SECONDS] [--log BASENAME] [--measure]\n"
            "              [--save-config FILE] [--picture FILE.png|FILE.svg|FILE.pdf]\n"
            "\n"
@@ -348,8 +348,8 @@ std::string UsageText()
            "parallel port.\n"
            "\n"
            "  /1 /2 /3            first, second (default) or third printer port\n"
-           "  --driver WHICH      driver build: sim (simulated adapter, default), adapter, or\n"
-           "                      the path of a driver library\n"
+           "  --driver WHICH      driver build: sim (simulated adapter, default), adapter,\n"
+           "                      audio (the sound card's input), or the path of a driver library\n"
            "  --headless          run without windows\n"
            "  --config FILE       load a configuration file after start-up\n"
            "  --save-config FILE  write the settings in force after start-up and --config\n"

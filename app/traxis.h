@@ -71,7 +71,7 @@ CTraxisApp *theApp();
 // would append it to every window title.
 void SetApplicationIdentity();
 
-// The window program's command line: `traxis [/1|/2|/3] [--driver sim|adapter|PATH]`, plus
+// The window program's command line: `traxis [/1|/2|/3] [--driver sim|adapter|audio|PATH]`, plus
 // options used by measurements that are not offered to users.
 struct WindowOptions {
     std::string driver = "sim";

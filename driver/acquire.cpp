@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/acquire.h"
+#include "driver/audioacq.h"
 #include "driver/drvstate.h"
 #include "driver/link.h"
 #include "driver/portio.h"
@@ -84,6 +85,8 @@ extern "C" {
 
 int16_t CHK_TRACE(void)
 {
+    if (AudioBuild())
+        return AudioCheckTrace();
     Guard lock(InterruptLock());
     if (SimulatedBuild())
         return SimulatedCheckTrace();
@@ -106,6 +109,8 @@ int16_t CHK_TRACE(void)
 
 uint16_t READ_SAMPLES(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
 {
+    if (AudioBuild())
+        return AudioReadSamples(dest1, dest2, maxCount);
     DriverState &s = State();
     if (SimulatedBuild()) {
         Guard lock(InterruptLock());

@@ -1,4 +1,6 @@
 // Selects the adapter on the printer port for the library built from this file and the core.
+#include "driver/capture.h"
 #include "driver/drvstate.h"
 
-bool traxisdrv::SimulatedBuild() { return false; }
+traxisdrv::BuildKind traxisdrv::ThisBuild() { return BuildKind::Adapter; }
+traxisdrv::CaptureSource *traxisdrv::BuildCaptureSource() { return nullptr; }

@@ -1,4 +1,6 @@
 // Selects the simulated adapter for the library built from this file and the core.
+#include "driver/capture.h"
 #include "driver/drvstate.h"
 
-bool traxisdrv::SimulatedBuild() { return true; }
+traxisdrv::BuildKind traxisdrv::ThisBuild() { return BuildKind::Simulated; }
+traxisdrv::CaptureSource *traxisdrv::BuildCaptureSource() { return nullptr; }

@@ -1,5 +1,6 @@
 // Command frames to the adapter and the setting exports that send them.
 #include "driver/acquire.h"
+#include "driver/audioacq.h"
 #include "driver/drvstate.h"
 #include "driver/link.h"
 #include "driver/portio.h"
@@ -144,6 +145,8 @@ extern "C" {
 
 int16_t SET_VPORT(int16_t channel, int16_t range)
 {
+    if (AudioBuild())
+        return AudioSetRange(channel, range);
     Guard lock(InterruptLock());
     if (channel & 1)
         SetFrontEndBits(0x70, static_cast<uint8_t>(range * 16));
@@ -154,6 +157,8 @@ int16_t SET_VPORT(int16_t channel, int16_t range)
 
 int16_t SET_ACDC(int16_t channel, int16_t coupling)
 {
+    if (AudioBuild())
+        return AudioSetCoupling(channel, coupling);
     Guard lock(InterruptLock());
     uint8_t mask = (channel & 1) ? 0x80 : 0x08;
     SetFrontEndBits(mask, coupling != 0 ? mask : 0);
@@ -162,6 +167,8 @@ int16_t SET_ACDC(int16_t channel, int16_t coupling)
 
 int16_t SET_SWEEP(int16_t rateIndex)
 {
+    if (AudioBuild())
+        return AudioSetSweep(rateIndex);
     Guard lock(InterruptLock());
     DriverState &s = State();
     // A negative index would address outside the table: ignored like one past the end.
@@ -187,6 +194,8 @@ int16_t SET_SWEEP(int16_t rateIndex)
 
 int16_t SET_COUNT(int16_t length)
 {
+    if (AudioBuild())
+        return AudioSetCount(length);
     Guard lock(InterruptLock());
     State().sweepLength = static_cast<uint16_t>(length);
     SendSweepLength();
@@ -197,6 +206,8 @@ int16_t SET_COUNT(int16_t length)
 
 int16_t SET_TRIG(int16_t mode, int16_t level, int16_t source)
 {
+    if (AudioBuild())
+        return AudioSetTrigger(mode, level, source);
     Guard lock(InterruptLock());
     DriverState &s = State();
     s.triggerMode = mode;
@@ -210,11 +221,14 @@ int16_t SET_TRIG(int16_t mode, int16_t level, int16_t source)
 
 int16_t TRIGCAPDLY(int16_t delay)
 {
+    if (AudioBuild())
+        return AudioArm(delay);
     Guard lock(InterruptLock());
     Arm(delay);
     return 0;
 }
 
-int16_t SET_CHANS(int16_t) { return 0; }
+// The adapter always delivers both channels; the sound input halves its rate for two.
+int16_t SET_CHANS(int16_t mask) { return AudioBuild() ? AudioSetChannels(mask) : 0; }
 
 } // extern "C"

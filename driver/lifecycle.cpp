@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/acquire.h"
+#include "driver/audioacq.h"
 #include "driver/drvhooks.h"
 #include "driver/drvstate.h"
 #include "driver/drvtimer.h"
@@ -117,9 +118,8 @@ void ResetState()
     s.wavePosition[0] = s.wavePosition[1] = 0;
     std::memset(&Staging(), 0, sizeof(StagingBuffer));
     DriverConfig &c = Config();
-    c.hardwareType = 1;
-    c.rangeTable = nullptr;
-    c.sweepTable = nullptr;
+    // The sound-input build fills in its own tables and limits.
+    c = DriverConfig{1, 0x0902, 6, 8, nullptr, 20, 12, nullptr, 16384, 0};
 }
 
 } // namespace
@@ -128,6 +128,8 @@ void TimerEvent()
 {
     DriverState &s = State();
     s.tickCount.fetch_add(2);
+    if (AudioBuild())
+        return; // the capture thread does the acquisition
     if (SimulatedBuild()) {
         std::lock_guard<std::mutex> lock(InterruptLock());
         SimulatedTimerStep();
@@ -149,6 +151,8 @@ void ResetDriver()
 {
     std::lock_guard<std::mutex> life(lifecycleLock);
     timerHolder.timer.Stop();
+    if (AudioBuild())
+        AudioReset();
     std::lock_guard<std::mutex> lock(InterruptLock());
     std::string ignored;
     SelectPort(-1, 0, ignored);
@@ -170,6 +174,8 @@ extern "C" {
 DriverConfig *DVRCONFIG(int16_t portIndex)
 {
     std::lock_guard<std::mutex> life(lifecycleLock);
+    if (AudioBuild())
+        return AudioConfigure();
     std::lock_guard<std::mutex> lock(InterruptLock());
     DriverConfig &c = Config();
     c.rangeTable = RangeTable();
@@ -195,8 +201,10 @@ void STARTDVR(int16_t portIndex)
 {
     std::lock_guard<std::mutex> life(lifecycleLock);
     DriverState &s = State();
-    uint16_t base = PortBase(portIndex);
-    if (base != 0 && !SimulatedBuild()) {
+    // Only the adapter build has a port; the other two have no use for its address.
+    const bool portless = SimulatedBuild() || AudioBuild();
+    uint16_t base = portless ? 0 : PortBase(portIndex);
+    if (base != 0) {
         std::lock_guard<std::mutex> lock(InterruptLock());
         std::string error;
         if (!SelectPort(portIndex, base, error))
@@ -204,22 +212,24 @@ void STARTDVR(int16_t portIndex)
     }
     if (s.timerStarted == 0) {
         s.loopsPerTick = 0;
-        s.calibrationCountdown.store(SimulatedBuild() ? 0 : -5);
+        s.calibrationCountdown.store(portless ? 0 : -5);
         s.timerPeriod = kTimerPeriodMs;
-        // The simulated adapter only counts ticks (nothing waits on the port), so its timer
+        // Without a port the timer only counts ticks (nothing waits on the port), so it
         // runs the same ticks in bursts of ten and wakes a hundred times a second instead of
         // a thousand: the sweeps arrive at the same pace and an idle program stays idle.
-        const unsigned ticksPerWake = SimulatedBuild() ? kSimTicksPerWake : 1;
+        const unsigned ticksPerWake = portless ? kSimTicksPerWake : 1;
         bool running = timerStartAllowed &&
                        timerHolder.timer.Start(s.timerPeriod, TimerEvent, ticksPerWake);
         s.timerId = running ? 1 : 0;
-        if (!SimulatedBuild()) {
+        if (!portless) {
             std::lock_guard<std::mutex> lock(InterruptLock());
             OutData(0);
             OutControl(4);
             Calibrate();
         }
     }
+    if (AudioBuild())
+        AudioStart();
     s.timerStarted = 1;
 }
 
@@ -232,6 +242,8 @@ void ENDDVR(void)
         s.timerId = 0;
         s.timerStarted = 0;
     }
+    if (AudioBuild())
+        AudioStop();
 }
 
 void TIMERCLK(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) { TimerEvent(); }

@@ -24,14 +24,15 @@ struct Options {
 };
 
 const char kUsage[] =
-    "Usage: traxis-probe [--driver sim|adapter|PATH] [/1|/2|/3] [--rate I] [--length N]\n"
+    "Usage: traxis-probe [--driver sim|adapter|audio|PATH] [/1|/2|/3] [--rate I] [--length N]\n"
     "                    [--sweeps K]\n"
     "Loads a driver build, prints its configuration and tables, then arms K sweeps at\n"
     "sweep-rate index I with N samples per channel and prints each sample pair\n"
     "(channel 1, channel 2) on one line. Lines starting with '#' describe the driver.\n"
     "\n"
-    "  --driver sim|adapter|PATH  driver build (default sim: libtraxisdrv-sim.so; adapter:\n"
-    "                             libtraxisdrv.so), found beside this program first\n"
+    "  --driver WHICH             driver build: sim (default, libtraxisdrv-sim.so), adapter\n"
+    "                             (libtraxisdrv.so), audio (libtraxisdrv-audio.so) or a\n"
+    "                             library path; found beside this program first\n"
     "  /1 /2 /3                   first, second (default) or third printer port\n"
     "  --rate I                   sweep-rate index (default 11)\n"
     "  --length N                 samples per channel (default 500)\n"
@@ -85,7 +86,7 @@ int ParseArguments(int argc, char **argv, Options &o)
         }
         if (name == "--driver") {
             if (value.empty()) {
-                Fail("--driver needs sim, adapter or a library path");
+                Fail("--driver needs sim, adapter, audio or a library path");
                 return 1;
             }
             o.driver = value;
@@ -116,7 +117,10 @@ void PrintConfig(const DriverConfig &c, const Options &o)
 {
     std::printf("# driver: %s\n", o.driver.c_str());
     std::printf("# printer port: /%d\n", o.portIndex + 1);
-    if (c.hardwareType == -1) {
+    if (c.hardwareType == -1 && o.driver == "audio") {
+        std::printf("# hardware type: -1 (the audio capture device could not be opened; "
+                    "the driver said why on stderr)\n");
+    } else if (c.hardwareType == -1) {
         std::printf("# hardware type: -1 (printer port /%d not found: no parport%d in "
                     "/proc/sys/dev/parport, or it could not be opened)\n",
                     o.portIndex + 1, o.portIndex);
