@@ -84,9 +84,18 @@ int16_t staging[2][kAudioStagingPairs];
 
 CaptureSource *testSource = nullptr;
 CaptureSource *openSource = nullptr;
-std::thread captureThread;
 std::atomic<bool> stopCapture{false};
 std::condition_variable wake; // used with InterruptLock()
+
+void StopCaptureThread();
+
+// Owns the capture thread; stops it if the library is unloaded without ENDDVR.
+struct CaptureThreadHolder {
+    std::thread thread;
+    ~CaptureThreadHolder() { StopCaptureThread(); }
+};
+CaptureThreadHolder captureHolder;
+std::thread &captureThread = captureHolder.thread;
 
 int64_t RoundDiv(int64_t a, int64_t b)
 {
@@ -461,7 +470,7 @@ DriverConfig *AudioConfigure()
     state.device = device;
     const unsigned rate = ok ? openSource->RateHz() : kAudioAskedRateHz;
     // Asked again while capturing: the sweep in progress keeps its decimation.
-    if (rate != state.rateHz || fullScale != state.fullScaleMv) {
+    if (rate != state.rateHz || fullScale != state.fullScaleMv || state.tables.rateCount == 0) {
         state.fullScaleMv = fullScale;
         UseRate(rate);
     }

@@ -152,6 +152,23 @@ TEST_F(SettingsTest, SweepRateUsesTheOldMultiplierRefillsTheListAndRestartsAvera
     EXPECT_EQ(Sw().rateIndex, 0);
 }
 
+// An adapter that halves its rate for two channels: the time base and the rate texts follow
+// a change of the enabled channels at once, not only at the next rate change.
+TEST_F(SettingsTest, ChannelChangeWithTheDualFactorRetimesTheSweepAtOnce)
+{
+    hardwareSelection().dualChannelFactor = 2;
+    SetSweepRate(12, Sw());
+    SetSweepRate(12, Sw());
+    ASSERT_EQ(Sw().samplePeriodNs, 400000);
+    SetChannelMode(0, Ch(1));
+    EXPECT_EQ(Sw().samplePeriodNs, 200000);
+    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).items[0], "100.0 S");
+    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).selected, 12);
+    SetChannelMode(2, Ch(1));
+    EXPECT_EQ(Sw().samplePeriodNs, 400000);
+    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).items[0], "200.0 S");
+}
+
 TEST_F(SettingsTest, BarControlsShowTheCurrentDocumentsValues)
 {
     SetTrigMode(2, Sw());

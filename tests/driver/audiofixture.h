@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace audiotest {
 
 // One channel of a generated file as a function of the frame index.
@@ -65,7 +67,7 @@ inline const Wave &Offsets()
 inline const Wave &Tone1k()
 {
     static const Wave w{"tone1k", [](int64_t i) { return Sine(i, 16384, 48); },
-                        [](int64_t i) { return Sine(i, 8192, 48); }, 4800000, 48};
+                        [](int64_t i) { return Sine(i, 8192, 48); }, 2400000, 48};
     return w;
 }
 
@@ -89,22 +91,27 @@ inline void WriteWave(const Wave &w, const std::filesystem::path &file)
 }
 
 // Writes the files (once per directory) and an ALSA configuration naming one capture device
-// per file; points ALSA_CONFIG_PATH at it. Returns the configuration's path.
+// per file; points ALSA_CONFIG_PATH at it. Tests of one program run side by side, so every
+// file appears whole under its name (written aside, then renamed). Returns the path.
 inline std::string InstallAlsaConfig(const std::filesystem::path &dir, const std::vector<const Wave *> &waves)
 {
     std::filesystem::create_directories(dir);
+    const std::string aside = ".part" + std::to_string(::getpid());
     const std::filesystem::path conf = dir / "asound.conf";
-    std::ofstream out(conf, std::ios::trunc);
+    std::ofstream out(conf.string() + aside, std::ios::trunc);
     out << "pcm.null { type null }\n";
     for (const Wave *w : waves) {
         const std::filesystem::path file = dir / (std::string(w->device) + ".raw");
         std::error_code ec;
-        if (std::filesystem::file_size(file, ec) != static_cast<uintmax_t>(4 * w->frames))
-            WriteWave(*w, file);
+        if (std::filesystem::file_size(file, ec) != static_cast<uintmax_t>(4 * w->frames)) {
+            WriteWave(*w, file.string() + aside);
+            std::filesystem::rename(file.string() + aside, file);
+        }
         out << "pcm." << w->device << " {\n  type file\n  slave.pcm \"null\"\n"
             << "  file \"/dev/null\"\n  infile \"" << file.string() << "\"\n  format \"raw\"\n}\n";
     }
     out.close();
+    std::filesystem::rename(conf.string() + aside, conf);
     setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
     return conf.string();
 }

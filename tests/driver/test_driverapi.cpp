@@ -8,9 +8,9 @@
 
 namespace {
 
-TEST(DriverApi, BindsEveryExportOfBothBuilds)
+TEST(DriverApi, BindsEveryExportOfEveryBuild)
 {
-    for (const char *which : {"sim", "adapter"}) {
+    for (const char *which : {"sim", "adapter", "audio"}) {
         SCOPED_TRACE(which);
         std::string error;
         ASSERT_TRUE(LoadDriver(which, error)) << error;

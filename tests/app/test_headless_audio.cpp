@@ -1,0 +1,162 @@
+// The headless mode on the sound-input build, end to end: a 1 kHz tone captured from a
+// file-backed ALSA device is measured at every rate that samples it well, with one channel
+// and with two.
+#include <gmock/gmock.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+#include "../driver/audiofixture.h"
+#include "acquisition/driverapi.h"
+#include "app/headless.h"
+
+namespace {
+
+using namespace audiotest;
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class HeadlessAudio : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        InstallAlsaConfig(std::filesystem::path(TRAXIS_BIN_DIR) / ".." / "test-home" / "audio-app",
+                          {&Tone1k()});
+        setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
+    }
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() / ("traxis-audio-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    RunResult Headless(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"traxis", "--driver", "audio"});
+        const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+                _exit(99);
+            std::vector<char *> argv;
+            for (std::string &a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int status = RunHeadless(static_cast<int>(args.size()), argv.data());
+            std::fflush(nullptr);
+            _exit(status);
+        }
+        RunResult r;
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+
+    // The 31 lines of a configuration: DC, the first range, no trigger, no hold.
+    std::string Config(int rateIndex, int32_t periodNs, bool twoChannels)
+    {
+        std::ostringstream c;
+        c << rateIndex << "\n16384\n" << periodNs << "\n0\n0\n0\n0\n0\n0\n0\n1\n";
+        for (int ch = 0; ch < 2; ++ch)
+            c << ch << "\n0\n0\n1\n" << (ch == 0 || twoChannels ? 1 : 0) << "\n0\n1\n0\n0\n0\n";
+        const std::string path = (dir / "tone.cfg").string();
+        std::ofstream(path) << c.str();
+        return path;
+    }
+
+    std::filesystem::path dir;
+};
+
+// Averaging `group` frames passes a tone of `hz` at `rateHz` with this gain.
+double AveragingGain(double hz, double rateHz, int group)
+{
+    const double x = std::numbers::pi * hz / rateHz;
+    return std::fabs(std::sin(group * x) / (group * std::sin(x)));
+}
+
+TEST_F(HeadlessAudio, ReadsTheTonesFrequencyAndRmsAtEveryRateThatSamplesIt)
+{
+    std::string error;
+    ASSERT_TRUE(LoadDriver("audio", error)) << error;
+    const DriverConfig table = *driverApi().DVRCONFIG(1);
+    std::vector<int32_t> sweepNs(table.sweepTable, table.sweepTable + table.sweepRateCount);
+    driverApi().ENDDVR();
+    UnloadDriver();
+    ASSERT_EQ(table.hardwareType, TRAXIS_TYPE_D);
+    const double rateHz = 48000.0;
+    const double fullScaleV = 2.0; // the default full scale: 16384 codes are 1 V
+
+    int checked = 0;
+    for (bool two : {false, true}) {
+        for (int i = 0; i < table.sweepRateCount; ++i) {
+            const int group = static_cast<int>(std::lround(sweepNs[size_t(i)] * rateHz / 1e9)) * (two ? 2 : 1);
+            // At least four samples a period; a sweep of 16384 holds hundreds of periods.
+            if (rateHz / group < 4000.0)
+                continue;
+            SCOPED_TRACE((two ? "two channels, rate " : "one channel, rate ") + std::to_string(i));
+            const RunResult r = Headless({"--headless", "--measure", "--sweeps", "2", "--config",
+                                    Config(i, sweepNs[size_t(i)] * (two ? 2 : 1), two)});
+            ASSERT_EQ(r.status, 0) << r.err;
+            std::istringstream lines(r.out);
+            std::string line;
+            std::getline(lines, line); // header
+            int rows = 0;
+            while (std::getline(lines, line)) {
+                int sweep = 0, channel = 0;
+                double rms = 0, dc = 0, pp = 0, peak = 0, min = 0, db = 0, period = 0, hz = 0;
+                ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%lf,%lf,%lf,%lf,%lf,%lf,%lf,%lf", &sweep,
+                                      &channel, &rms, &dc, &pp, &peak, &min, &db, &period, &hz),
+                          10)
+                    << line;
+                ++rows;
+                EXPECT_NEAR(hz, 1000.0, 0.5) << line; // shown as 1.000 KHz
+                const double amplitude = (channel == 1 ? 0.5 : 0.25) * fullScaleV;
+                const double expected = amplitude / std::sqrt(2.0) * AveragingGain(1000, rateHz, group);
+                EXPECT_NEAR(rms, expected, expected * 0.005) << line;
+            }
+            EXPECT_EQ(rows, 4);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 7); // 1, 2, 5, 10 frames a sample alone; 2, 4, 10 for two channels
+}
+
+TEST_F(HeadlessAudio, FullScaleSettingSetsTheVolts)
+{
+    setenv("TRAXIS_AUDIO_FULLSCALE_MV", "500", 1);
+    std::string error;
+    ASSERT_TRUE(LoadDriver("audio", error)) << error;
+    const DriverConfig table = *driverApi().DVRCONFIG(1);
+    const int fastest = table.sweepRateCount - 1;
+    const int32_t ns = table.sweepTable[fastest];
+    driverApi().ENDDVR();
+    UnloadDriver();
+    const RunResult r = Headless({"--headless", "--measure", "--config", Config(fastest, ns, false)});
+    unsetenv("TRAXIS_AUDIO_FULLSCALE_MV");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Half of a 0.5 V full scale, as RMS: 0.25 / sqrt(2) V.
+    EXPECT_THAT(r.out, ::testing::HasSubstr("\n1,1,0.1767"));
+}
+
+} // namespace
