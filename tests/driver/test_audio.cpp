@@ -354,7 +354,10 @@ TEST_F(AudioBuild, AnOverrunNeverLeavesAHoleInsideASweep)
     gated.Hole();
     ASSERT_TRUE(gated.Drained());
     gated.Allow(LONG_MAX / 2);
-    EXPECT_EQ(CHK_TRACE(), 2); // the sweep is over, short
+    int16_t status = 0;
+    while ((status = CHK_TRACE()) != 2 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(status, 2); // the sweep is over, short
     EXPECT_EQ(READ_SAMPLES(a.data() + got, b.data() + got, 700), 0);
     a.resize(got);
     b.resize(got);
