@@ -13,6 +13,7 @@ void *loadedHandle = nullptr;
 std::string loadedFile; // the file behind loadedHandle, links resolved
 
 constexpr const char *kSimulatedLibrary = "libtraxisdrv-sim.so";
+constexpr const char *kAudioLibrary = "libtraxisdrv-audio.so";
 
 std::string OneLine(const char *text)
 {
@@ -48,7 +49,7 @@ std::string ResolveLibrary(const std::string &which)
     else if (which == "adapter")
         name = "libtraxisdrv.so";
     else if (which == "audio")
-        name = "libtraxisdrv-audio.so";
+        name = kAudioLibrary;
     if (name.find('/') != std::string::npos)
         return name;
     const std::string dir = ExecutableDirectory();
@@ -147,4 +148,9 @@ bool LoadedDriverIsSimulated()
 {
     return loadedHandle != nullptr &&
            std::filesystem::path(loadedFile).filename() == kSimulatedLibrary;
+}
+
+bool LoadedDriverIsAudio()
+{
+    return loadedHandle != nullptr && std::filesystem::path(loadedFile).filename() == kAudioLibrary;
 }

@@ -42,4 +42,8 @@ void UnloadDriver();
 // simulates its adapter all the same.
 bool LoadedDriverIsSimulated();
 
+// True when the bound library is the sound-input build (libtraxisdrv-audio.so), which names
+// the capture device and ALSA's reason itself when it has no input.
+bool LoadedDriverIsAudio();
+
 #endif

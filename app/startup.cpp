@@ -92,7 +92,8 @@ void StopAcquisition()
 std::string MissingAdapterNotice()
 {
     const HardwareSelection &hw = hardwareSelection();
-    if (hw.driverConfig == nullptr || hw.driverConfig->hardwareType != -1 || LoadedDriverIsSimulated())
+    if (hw.driverConfig == nullptr || hw.driverConfig->hardwareType != -1 ||
+        LoadedDriverIsSimulated() || LoadedDriverIsAudio())
         return {};
     return "no adapter: the driver finds no printer port /" + std::to_string(hw.portIndex + 1) +
            " (hardware type -1), so no sweeps will arrive";

@@ -33,8 +33,9 @@ void BringLiveDocumentInLine();
 void StopAcquisition();
 
 // After StartAcquisition: the one line that tells the user no adapter answers (the driver
-// reported hardware type -1), or "" when there is an adapter or the loaded driver is the
-// simulated build, which runs without one. The program goes on either way.
+// reported hardware type -1), or "" when there is an adapter, when the loaded driver is the
+// simulated build, which runs without one, or the sound-input build, which has said on
+// stderr which device it could not open and why. The program goes on either way.
 std::string MissingAdapterNotice();
 
 // Writes "traxis: MESSAGE" as one line on stderr, control characters shown escaped.

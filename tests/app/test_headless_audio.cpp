@@ -160,3 +160,19 @@ TEST_F(HeadlessAudio, FullScaleSettingSetsTheVolts)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HeadlessAudio, MissingDeviceIsNamedOnceAndTheRunGoesOn)
+{
+    setenv("TRAXIS_AUDIO_DEVICE", "no_such_capture", 1);
+    const RunResult r = Headless({"--headless", "--timeout", "1"});
+    setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
+    EXPECT_EQ(r.status, 3) << r.err; // no samples: the sweep never completes
+    EXPECT_THAT(r.err, ::testing::StartsWith(
+                           "traxisdrv: cannot open audio capture device \"no_such_capture\": "));
+    EXPECT_EQ(r.err.find("no_such_capture", r.err.find('\n')), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("printer port"), std::string::npos) << r.err;
+}
+
+} // namespace
