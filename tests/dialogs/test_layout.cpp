@@ -63,8 +63,9 @@ void ExpectTextsFit(const char *name, const QWidget &host, bool bar)
         const QRect room = ControlTextRect(w);
         if (room.isEmpty())
             continue;
-        if (bar)
+        if (bar) {
             EXPECT_EQ(w->font(), host.font()) << name << " " << w->objectName().toStdString();
+        }
         EXPECT_TRUE(w->rect().contains(room)) << name << " " << w->objectName().toStdString();
         const QFontMetrics fm(w->font());
         for (const QString &text : TextsOf(w))
