@@ -68,5 +68,14 @@ deb: build
 	@./tools/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
 
+# Fuzzes the configuration and log readers, FUZZ_SECONDS each, in a clang build of their own
+# (FUZZ_BUILD); the program of the normal build writes the seeds.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz: build
+	@./tools/install-deps.sh fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) tests/fuzz/run.sh $(BUILD)/bin/traxis $(FUZZ_BUILD)
+
 clean:
 	rm -rf $(BUILD)

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CTraxisDoc;
 struct MeasurementRecord;
@@ -44,5 +45,8 @@ bool WriteLogFile(std::string &error);
 // 1 on success; 0 when the file cannot be opened or is malformed (`error` names the file and
 // the line), and then `doc` is unchanged.
 int16_t ReadLogFile(CTraxisDoc &doc, const std::string &name, std::string *error = nullptr);
+// The same for the text of such a file; `name` only names it in the error.
+int16_t ReadLogText(CTraxisDoc &doc, std::string_view text, const std::string &name,
+                    std::string *error = nullptr);
 
 #endif

@@ -271,6 +271,12 @@ int16_t ReadLogFile(CTraxisDoc &doc, const std::string &name, std::string *error
             *error = message;
         return 0;
     }
+    return ReadLogText(doc, text, name, error);
+}
+
+int16_t ReadLogText(CTraxisDoc &doc, std::string_view text, const std::string &name,
+                    std::string *error)
+{
     Parsed p;
     std::string why;
     int line = 0;

@@ -1,0 +1,42 @@
+#!/bin/sh
+# Builds the fuzzers in a clang build of their own, seeds them with files the program writes
+# and runs each for FUZZ_SECONDS (60 when unset). Fails when a fuzzer finds a fault; the input
+# that shows it is kept in FUZZ_BUILD/artifacts.
+#
+#   tests/fuzz/run.sh PROGRAM FUZZ_BUILD
+#
+# PROGRAM is the traxis program of the normal build; FUZZ_BUILD the folder of the fuzz build.
+set -eu
+cd "$(dirname "$0")/../.."
+program=$1
+build=$2
+seconds=${FUZZ_SECONDS:-60}
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAXIS_FUZZ=ON -DTRAXIS_SANITIZE=address,undefined \
+      "-DTRAXIS_PARTS=driver;acquisition;scope;spectrum;files"
+cmake --build "$build" --target fuzzers
+
+# Seeds: the files of a headless run with the settings start-up leaves, and of one with
+# settings changed through a configuration file (longer sweep, a delay, an offset, a
+# calibration gain, an inverted channel).
+seeds=$build/seeds
+rm -rf "$seeds"
+mkdir -p "$seeds/config" "$seeds/logread" "$build/corpus/config" "$build/corpus/logread" \
+         "$build/artifacts"
+"$program" --headless --timeout 60 --sweeps 2 --log "$seeds/logread/plain000" \
+           --save-config "$seeds/config/plain.cfg"
+awk 'NR == 2 { $0 = "1000" } NR == 4 { $0 = "0.25" } NR == 14 { $0 = "-1.25" }
+     NR == 26 { $0 = "2" } NR == 30 { $0 = "1.5" } { print }' \
+    "$seeds/config/plain.cfg" > "$build/changed.in"
+"$program" --headless --timeout 60 --config "$build/changed.in" --log "$seeds/logread/changed000" \
+           --save-config "$seeds/config/changed.cfg"
+
+status=0
+for reader in config logread; do
+    echo "Fuzzing the $reader reader for $seconds s"
+    "$build/bin/fuzz_$reader" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$reader-" "$build/corpus/$reader" "$seeds/$reader" ||
+        { echo "fuzz_$reader found a fault; the input is in $build/artifacts" >&2; status=1; }
+done
+exit $status
