@@ -51,6 +51,7 @@ CMDIChildWnd *CDocTemplate::CreateNewFrame(CDocument &document)
     // gets the focus must not have that drawing marked stale by its own first update.
     view->OnInitialUpdate();
     frame->show();
+    frame->FitToView();
     main->MDIActivate(frame);
     return frame;
 }

@@ -1,8 +1,12 @@
 #include "platform/mdichild.h"
 
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
+
+#include <algorithm>
 
 #include "platform/docview.h"
 #include "platform/view.h"
@@ -32,6 +36,27 @@ CMDIChildWnd::~CMDIChildWnd()
             doc->RemoveView(view); // pointer only: in case the view did not detach itself
     }
     docManager().OnFrameDestroyed(this, doc);
+}
+
+void CMDIChildWnd::FitToView()
+{
+    QMdiArea *area = mdiArea();
+    if (!view_ || !area || isMaximized() || isMinimized())
+        return;
+    const QSize room = area->viewport()->size();
+    // The frame's own parts (caption, borders) around the view as it stands.
+    const QSize frameParts = size() - view_->size();
+    const QSize whole = view_->sizeHint() + frameParts;
+    QSize want = whole.boundedTo(room);
+    // Cut in one direction, the view shows a scroll bar that takes room from the other.
+    const int bar = view_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (want.height() < whole.height())
+        want.setWidth(std::min(room.width(), whole.width() + bar));
+    if (want.width() < whole.width())
+        want.setHeight(std::min(room.height(), whole.height() + bar));
+    resize(want);
+    move(std::clamp(x(), 0, std::max(0, room.width() - width())),
+         std::clamp(y(), 0, std::max(0, room.height() - height())));
 }
 
 void CMDIChildWnd::UpdateTitle(int index, int count)

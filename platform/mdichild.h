@@ -20,6 +20,10 @@ public:
     CView *GetActiveView() const { return view_; }
     CDocTemplate *GetTemplate() const { return template_; }
 
+    // Sizes the window to show its whole view (its scroll area) as far as the MDI area has
+    // room, and moves it where all of it lies inside the area.
+    void FitToView();
+
     // The caption: the document's title, with ":n" when the document has several windows.
     void UpdateTitle(int index, int count);
 

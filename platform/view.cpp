@@ -370,9 +370,16 @@ void CScrollView::SetScrollSizes(int mapMode, CSize total, CSize page, CSize lin
     total_ = {std::max(1, total.cx), std::max(1, total.cy)};
     page_ = page.cx > 0 && page.cy > 0 ? page : CSize{std::max(1, total_.cx / 10), std::max(1, total_.cy / 10)};
     line_ = line.cx > 0 && line.cy > 0 ? line : CSize{std::max(1, page_.cx / 10), std::max(1, page_.cy / 10)};
-    SetSurfaceSize(total_);
+    SetSurfaceSize(surfaceSize());
     updateGeometry();
     layoutBars();
+}
+
+CSize CScrollView::surfaceSize() const
+{
+    if (!testAttribute(Qt::WA_Resized)) // never given a size: the toolkit's default means nothing
+        return total_;
+    return {std::max(total_.cx, width()), std::max(total_.cy, height())};
 }
 
 void CScrollView::ScrollToPosition(CPoint position)
@@ -396,6 +403,10 @@ void CScrollView::resizeEvent(QResizeEvent *event)
 {
     CView::resizeEvent(event);
     layoutBars();
+    // A window grown beyond the surface: a larger one, drawn anew, as a resized window is.
+    const CSize want = surfaceSize();
+    if (want.cx > Surface().width() || want.cy > Surface().height())
+        SetSurfaceSize(want);
 }
 
 void CScrollView::wheelEvent(QWheelEvent *event)

@@ -2,7 +2,8 @@
 // its update hints. Each view keeps what was drawn into it on a retained surface: OnUpdate
 // and the input handlers draw into it directly through a CClientDC, the paint event only shows
 // it, and an invalidation clears it and runs OnDraw at the next turn of the event loop.
-// CScrollView sizes that surface to its scroll area and scrolls over it.
+// CScrollView sizes that surface to its scroll area (or to the window, where that is larger)
+// and scrolls over it.
 //
 // Printing runs the same OnDraw on a printer drawing context: OnPreparePrinting (print dialog),
 // OnBeginPrinting, then per page OnPrepareDC and OnPrint, then OnEndPrinting.
@@ -197,6 +198,8 @@ protected:
 
 private:
     void layoutBars();
+    // The scroll area and, in a window larger than that, the whole window.
+    CSize surfaceSize() const;
 
     int mapMode_ = MM_TEXT;
     CSize total_{100, 100};

@@ -197,6 +197,24 @@ TEST_F(AppTest, SpectrumDisplayOpensAWindowOnTheActiveDocumentOrFails)
     EXPECT_EQ(boxes->records[0].text, QStringLiteral("Command failed."));
 }
 
+TEST_F(AppTest, SpectrumWindowsOpenShowingTheirWholePictureOrAsMuchAsTheAreaHolds)
+{
+    for (const QSize mainSize : {QSize(1100, 1000), QSize(640, 480)}) {
+        frame->resize(mainSize);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
+        auto *spectrum = qobject_cast<CMDIChildWnd *>(frame->MdiArea()->activeSubWindow());
+        ASSERT_NE(spectrum, nullptr);
+        const QSize room = frame->MdiArea()->viewport()->size();
+        const QSize picture = spectrum->GetActiveView()->sizeHint();
+        const QSize shown = spectrum->GetActiveView()->size();
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(spectrum->geometry())) << mainSize.width();
+        EXPECT_TRUE(shown.width() >= picture.width() || spectrum->width() == room.width()) << mainSize.width();
+        EXPECT_TRUE(shown.height() >= picture.height() || spectrum->height() == room.height()) << mainSize.width();
+        EXPECT_GT(shown.width(), 300);
+    }
+}
+
 TEST_F(AppTest, ClosingTheLiveDocumentPausesUntilTheNextFileNew)
 {
     docManager().CloseDocument(Live());

@@ -120,6 +120,28 @@ TEST(ScrollView, ScrolledClientDrawingLandsAtItsLogicalPlace)
     EXPECT_EQ(px(shot, 10, 70), qRgb(255, 0, 0));
 }
 
+TEST(ScrollView, AWindowLargerThanTheScrollAreaShowsAllThatIsDrawnInIt)
+{
+    // Drawing beyond the scroll area (a long text, say) shows where the window reaches.
+    struct WideDrawing : ProbeView {
+        void OnDraw(CDC &dc) override
+        {
+            dc.SelectPen({PS_SOLID, 0, RGB(0, 0, 255)});
+            dc.MoveTo(10, 150);
+            dc.LineTo(480, 250);
+        }
+    } view;
+    view.resize(500, 260);
+    view.show();
+    QCoreApplication::processEvents();
+    view.UpdateWindow();
+    EXPECT_GE(view.Surface().width(), 500);
+    EXPECT_GE(view.Surface().height(), 260);
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(px(shot, 479, 250), qRgb(0, 0, 255));
+    EXPECT_EQ(px(shot, 10, 150), qRgb(0, 0, 255));
+}
+
 TEST(ScrollView, MouseAndKeysReachTheHandlersInClientCoordinates)
 {
     ProbeView view;
