@@ -631,15 +631,27 @@ void CDC::rasterLine(CPoint a, CPoint b)
 
 void CDC::painterLine(CPoint a, CPoint b)
 {
+    // Device pixels per logical unit: a printer has many more than the screen's one.
+    const double scale = mapMode_ == MM_ANISOTROPIC && windowExt_.cx != 0
+                             ? std::abs(static_cast<double>(viewportExt_.cx) / windowExt_.cx)
+                             : 1.0;
     QPen pen(toColor(pen_.colour));
-    pen.setWidth(pen_.width <= 1 ? 0 : static_cast<int>(std::lround(pen_.width * std::abs(
-                                                   static_cast<double>(viewportExt_.cx) / windowExt_.cx))));
+    const int widthPx = pen_.width <= 1 ? 0 : static_cast<int>(std::lround(pen_.width * scale));
+    pen.setWidth(widthPx);
     pen.setCapStyle(Qt::FlatCap);
     const auto [on, off] = stylePattern(pen_.style);
-    if (off > 0)
-        pen.setDashPattern({static_cast<qreal>(on), static_cast<qreal>(off)});
+    if (off > 0) {
+        // The steps keep their length in logical units, so that a dotted grid or a dashed
+        // cursor looks on paper as on the screen instead of solid; the pattern counts in pen
+        // widths.
+        const double unit = std::max(scale, 1.0) / std::max(widthPx, 1);
+        pen.setDashPattern({on * unit, off * unit});
+    }
     painter_->setPen(pen);
-    painter_->drawLine(QPoint(a.x, a.y), QPoint(b.x, b.y));
+    // A line at device row y covers [y, y + 1), as on the retained surface: drawn through the
+    // pixel centres, it stays clear of an opaque text box that ends at row y (vector output
+    // would otherwise centre it on the box's edge, which then hides half of it).
+    painter_->drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
 }
 
 void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop)

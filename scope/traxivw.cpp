@@ -341,9 +341,11 @@ void CTraxisView::DrawXYRange(CDC &dc, int fromPoint, int toPoint)
 void CTraxisView::OnDraw(CDC &dc)
 {
     DrawMarkers(dc);
-    DrawFrame(dc);
     DrawGrid(dc);
     DrawLabels(dc, kGraticule);
+    // The frame after the texts: the sweep stamp's opaque box ends on the top line, and on
+    // paper (or a page shown smaller than its resolution) it would cover that line.
+    DrawFrame(dc);
     DrawCursors(dc);
     if (redrawPending || drawnTo == 0)
         return;

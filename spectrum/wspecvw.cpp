@@ -533,9 +533,11 @@ void CWspecView::OnDraw(CDC &dc)
     if (!laidOut_) {
         Layout();
     }
-    DrawFrame(dc);
     DrawGrid(dc);
     DrawLabels(dc);
+    // The frame after the texts: the sweep stamp's opaque box ends on the top line, and on
+    // paper (or a page shown smaller than its resolution) it would cover that line.
+    DrawFrame(dc);
     DrawCursorLines(dc);
     if (!tracesSuppressed) {
         DrawTraces(dc);
