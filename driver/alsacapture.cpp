@@ -72,6 +72,7 @@ bool AlsaCapture::Open(const std::string &device, unsigned rateHz, std::string &
     int r = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
     if (r < 0) {
         error = snd_strerror(r);
+        snd_config_update_free_global();
         return false;
     }
     unsigned rate = rateHz;
@@ -80,6 +81,7 @@ bool AlsaCapture::Open(const std::string &device, unsigned rateHz, std::string &
         if (error.empty())
             error = "the device granted no usable rate or period";
         snd_pcm_close(pcm);
+        snd_config_update_free_global();
         return false;
     }
     pcm_ = pcm;
@@ -93,6 +95,9 @@ void AlsaCapture::Close()
     if (pcm_) {
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
+        // The library caches its parsed configuration until told otherwise; the driver can be
+        // unloaded, so it gives that back with its last device.
+        snd_config_update_free_global();
     }
 }
 
