@@ -142,6 +142,10 @@ protected:
             if (n == 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        // The sweep may have completed between the status and the read that took its last
+        // samples: the status is taken again once the whole sweep is here.
+        if (s.ch1.size() >= length && s.lastStatus != 2)
+            s.lastStatus = CHK_TRACE();
         return s;
     }
 };
