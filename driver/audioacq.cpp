@@ -34,7 +34,8 @@ constexpr unsigned kGains[kAudioMaxRanges] = {1, 2, 5, 10, 20, 50, 100, 200};
 // Times per division the rate table aims at (seconds), fastest first; each becomes the
 // nearest whole decimation of the granted rate.
 constexpr double kDivisionTargets[] = {1e-5, 2e-5, 5e-5, 1e-4, 2e-4, 5e-4, 1e-3, 2e-3,
-                                       5e-3, 1e-2, 2e-2, 5e-2, 0.1,  0.2,  0.5,  1.0};
+                                       5e-3, 1e-2, 2e-2, 5e-2, 0.1,  0.2,  0.5,  1.0,
+                                       2.0,  5.0};
 constexpr int kSamplesPerDivision = 50;
 // While no sweep needs samples the device is read no faster than the clock allows (with
 // this margin over the nominal rate, so a paced device whose clock runs a little fast is

@@ -162,14 +162,14 @@ TEST_F(AudioBuild, ReportsTypeDWithTablesFromTheGrantedRateAndFullScale)
     const uint16_t ranges[8] = {2000, 1000, 400, 200, 100, 40, 20, 10};
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(c->rangeTable[i], ranges[i]) << i;
-    // 48 kHz granted: from 1 s per division (20 ms a sample) to the device's own rate.
-    const int32_t rates[] = {20000000, 10000000, 4000000, 2000000, 1000000, 395833,
-                             208333,   104167,   41667,   20833};
-    ASSERT_EQ(c->sweepRateCount, 10);
-    for (int i = 0; i < 10; ++i)
+    // 48 kHz granted: from 5 s per division (100 ms a sample) to the device's own rate.
+    const int32_t rates[] = {100000000, 40000000, 20000000, 10000000, 4000000, 2000000,
+                             1000000,   395833,   208333,   104167,   41667,   20833};
+    ASSERT_EQ(c->sweepRateCount, 12);
+    for (int i = 0; i < 12; ++i)
         EXPECT_EQ(c->sweepTable[i], rates[i]) << i;
-    EXPECT_EQ(c->sweepTable[10], 0);
-    EXPECT_EQ(c->firstBlockRate, 6); // 395833 ns streams, 208333 ns is captured whole
+    EXPECT_EQ(c->sweepTable[12], 0);
+    EXPECT_EQ(c->firstBlockRate, 8); // 395833 ns streams, 208333 ns is captured whole
 
     // Another full scale: the gains stay, the ranges follow; a bad value says so once.
     ENDDVR();
