@@ -48,7 +48,7 @@ test: configure
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 
 # Builds and runs every benchmark; the program's own runs under a virtual X display.
-BENCHES = bench_driver bench_core bench_scopeview bench_spectrum bench_spectrum_view
+BENCHES = bench_driver bench_core bench_scopeview bench_spectrum bench_spectrum_view bench_audio
 bench: configure
 	@./tools/install-deps.sh bench
 	@$(MAKE) --no-print-directory reconfigure

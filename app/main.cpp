@@ -79,7 +79,7 @@ int RunWindowProgram(int argc, char **argv)
             ReportStartupError(error);
             return 1;
         }
-        app.ArrangeForMeasurement(options.spectrumExponent, options.maximised);
+        app.ArrangeForMeasurement(options.spectrumExponent, options.maximised, options.sweepRate);
         std::unique_ptr<FirstSweepWatch> watch;
         CDocument *live = documentState().liveDocument;
         const bool watchSweep = options.quitAfterFirstSweep || !options.screenshotPath.empty();

@@ -155,10 +155,13 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
     return true;
 }
 
-void CTraxisApp::ArrangeForMeasurement(int spectrumExponent, bool maximised)
+void CTraxisApp::ArrangeForMeasurement(int spectrumExponent, bool maximised, int sweepRate)
 {
     if (!frame_)
         return;
+    CDocument *live = documentState().liveDocument;
+    if (sweepRate >= 0 && live)
+        SetSweepRate(static_cast<int16_t>(sweepRate), static_cast<CTraxisDoc *>(live)->sweepSettings);
     if (spectrumExponent >= 8 && spectrumExponent <= 13) {
         frame_->OnSpectrumDisplay();
         CMDIChildWnd *child = frame_->MDIGetActive();
@@ -433,6 +436,11 @@ bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::stri
             options.spectrumExponent = static_cast<int>(e);
         } else if (arg == "--maximised") {
             options.maximised = true;
+        } else if (arg == "--sweep-rate") {
+            long r = 0;
+            if (!number(0, 32767, "a sweep-rate index", r))
+                return false;
+            options.sweepRate = static_cast<int>(r);
         } else if (arg == "--screenshot") {
             if (!value(options.screenshotPath))
                 return false;

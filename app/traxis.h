@@ -41,9 +41,10 @@ public:
     void OnFilePrintSetup();
 
     CMainFrame *MainFrame() const { return frame_.get(); }
-    // For measurements of the running program: opens a spectrum window of 2^exponent points
-    // on the live document (none for 0) and maximises the main window and every window in it.
-    void ArrangeForMeasurement(int spectrumExponent, bool maximised);
+    // After InitInstance, for measurements: a spectrum window of 2^spectrumExponent points
+    // (8..13; other values: none), the windows maximised, and the live document at sweep-rate
+    // index `sweepRate` as if picked in the sweep bar (an index the driver lacks: unchanged).
+    void ArrangeForMeasurement(int spectrumExponent, bool maximised, int sweepRate = -1);
     CRecentFileList &RecentFiles() { return recentFiles_; }
 
     // The help window Help Index and F1 show (the program's manual); null until first shown.
@@ -81,6 +82,7 @@ struct WindowOptions {
     std::string screenshotPath;       // --screenshot PATH: save the window after the first sweep
     int spectrumExponent = 0;         // --spectrum E: a spectrum window of 2^E points (8..13) too
     bool maximised = false;           // --maximised: the main window and its windows maximised
+    int sweepRate = -1;               // --sweep-rate I: the live document at sweep-rate index I
 };
 // False with a one-line error for an unknown option or a missing or bad value. Options of
 // the toolkit (one dash) are passed over.

@@ -1,7 +1,10 @@
 // Runs the real program as a child process: once per iteration until its first completed
 // sweep is drawn, and free-running for a fixed time with the processor time it uses then.
-// Without a display the program runs on the offscreen platform.
+// Without a display the program runs on the offscreen platform. The sound-input build
+// captures from a paced device (48 kHz, a 1 kHz tone left) that this process feeds.
 #include <benchmark/benchmark.h>
+
+#include "bench/pacedaudio.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -166,6 +169,41 @@ BENCHMARK(BM_FreeRunningProcessorShare)
     ->Args({2, 10000})
     ->Args({3, 10000})
     ->Args({0, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// Free-running on the sound-input build at 48 kHz with the windows of arg 2 above (one scope
+// window, one spectrum window of 8192 points): at the start-up settings (arg -1: the slowest
+// rate, streaming) or at sweep-rate index `range(0)` (11: the device's own rate, both channels
+// on, so 41.7 us a sample and a sweep on every tick, like the simulated build's default).
+void BM_AudioFreeRunningProcessorShare(benchmark::State &state)
+{
+    UseOffscreenWithoutDisplay();
+    static benchaudio::PacedAudioDevice device("bench-app");
+    device.Export();
+    const int rate = static_cast<int>(state.range(0));
+    const int runMs = static_cast<int>(state.range(1));
+    std::vector<std::string> args{"--driver", "audio", "--spectrum", "13"};
+    if (rate >= 0)
+        args.insert(args.end(), {"--sweep-rate", std::to_string(rate)});
+    double share = 0.0;
+    for (auto _ : state) {
+        share = FreeRunningShare(args, runMs);
+        if (share < 0) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        state.SetIterationTime(runMs / 1000.0);
+    }
+    state.counters["cpu_percent_of_one_core"] = share;
+    state.SetLabel(rate < 0 ? "audio 48 kHz, scope + spectrum 8192, start-up rate (streaming)"
+                            : "audio 48 kHz, scope + spectrum 8192, rate " + std::to_string(rate));
+}
+BENCHMARK(BM_AudioFreeRunningProcessorShare)
+    ->ArgNames({"rate", "ms"})
+    ->Args({11, 10000})
+    ->Args({-1, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

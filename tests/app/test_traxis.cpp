@@ -290,6 +290,8 @@ TEST(WindowOptions, CommandLine)
         {{"--spectrum", "13", "--maximised"}, true, "sim", ""},
         {{"--spectrum", "14"}, false, "", ""},
         {{"--spectrum"}, false, "", ""},
+        {{"--sweep-rate", "11", "--driver", "audio"}, true, "audio", ""},
+        {{"--sweep-rate", "-1"}, false, "", ""},
     };
     for (const Case &c : cases) {
         std::vector<std::string> storage{"traxis"};
