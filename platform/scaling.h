@@ -11,7 +11,8 @@
 QByteArray WholeScaleFactor(const QByteArray &requested);
 
 // Rounds the desktop's scale factor (the toolkit's rounding policy) and QT_SCALE_FACTOR to
-// whole numbers. Must run before the QApplication is made.
+// whole numbers, and keeps the fonts at their size where a factor is rounded up. Must run
+// before the QApplication is made.
 void UseWholeScaleFactors();
 
 #endif

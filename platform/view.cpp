@@ -235,6 +235,12 @@ void CView::repaintNow(bool erase)
 void CView::SetSurfaceSize(CSize size)
 {
     surface_ = QImage(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
+    // The views lay out their drawings in pixels of 1/96 inch; so are their fonts sized,
+    // whatever text size the desktop asks of the other windows, lest texts outgrow the
+    // places laid out for them.
+    const int dotsPerMeter = qRound(96 / 0.0254);
+    surface_.setDotsPerMeterX(dotsPerMeter);
+    surface_.setDotsPerMeterY(dotsPerMeter);
     ++surfaceGeneration_;
     surfaceTexts_.Forget();
     surfacePlaces_.Clear();

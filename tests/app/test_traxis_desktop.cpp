@@ -16,6 +16,9 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/starterror.h"
 #include "app_fixture.h"
@@ -153,6 +156,50 @@ private:
     QPalette saved_;
 };
 
+// The program's main window after its first sweep, taken by the program itself on the
+// offscreen platform with `env` added to the environment; null with `error` set on failure.
+QImage ProgramScreenshot(const std::vector<std::pair<const char *, const char *>> &env, std::string &error)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        error = "no temporary folder";
+        return {};
+    }
+    const QString shot = dir.filePath(QStringLiteral("shot.png"));
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto &[name, value] : env)
+        e.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(TRAXIS_BIN_DIR "/traxis"), {QStringLiteral("--screenshot"), shot});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        error = "status " + std::to_string(p.exitCode()) + ": " + p.readAllStandardError().toStdString();
+        return {};
+    }
+    QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        error = "no picture written";
+    return image;
+}
+
+// The top left corner of the scope graticule in a screenshot: the first row holding a run
+// of at least `run` black pixels, and where that run starts.
+QPoint GraticuleCorner(const QImage &image, int run)
+{
+    const QRgb black = qRgb(0, 0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width();) {
+            int end = x;
+            while (end < image.width() && image.pixel(end, y) == black)
+                ++end;
+            if (end - x >= run)
+                return {x, y};
+            x = std::max(end, x + 1);
+        }
+    return {-1, -1};
+}
+
 } // namespace
 
 TEST_F(DarkDesktopTest, BarsPanesAndMenusKeepReadableTexts)
@@ -281,20 +328,10 @@ TEST(WholeScaleFactors, FractionalRequestsAreRounded)
 // square wave (one logical pixel wide) comes out equally wide in the window's pixels.
 TEST(WholeScaleFactors, TracesStayEvenAtFractionalScales)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     for (const char *factor : {"1.25", "1.5"}) {
-        const QString shot = dir.filePath(QStringLiteral("shot.png"));
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(factor));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TRAXIS_BIN_DIR "/traxis"), {QStringLiteral("--screenshot"), shot});
-        ASSERT_TRUE(p.waitForFinished(60000)) << factor;
-        ASSERT_EQ(p.exitCode(), 0) << factor << p.readAllStandardError().toStdString();
-        const QImage image = QImage(shot).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(image.isNull()) << factor;
+        std::string error;
+        const QImage image = ProgramScreenshot({{"QT_SCALE_FACTOR", factor}}, error);
+        ASSERT_FALSE(image.isNull()) << factor << ": " << error;
         // Red pixels that belong to a tall vertical stroke, then the widths of those strokes.
         const QRgb red = qRgb(255, 0, 0);
         const int w = image.width(), h = image.height();
@@ -321,5 +358,59 @@ TEST(WholeScaleFactors, TracesStayEvenAtFractionalScales)
         ASSERT_FALSE(widths.empty()) << factor;
         EXPECT_EQ(widths.size(), 1u) << factor << ": strokes of " << widths.begin()->first << " and "
                                      << widths.rbegin()->first << " pixels";
+    }
+}
+
+// A desktop that scales by its font resolution (QT_FONT_DPI as the X resource Xft.dpi gives
+// it): at 150 % the program shows as at 200 %, at 125 % as at 100 % with larger texts in the
+// bars and dialogs only. Either way the scope view draws the same pixels as at the whole
+// factor: its texts keep their size and fit the places laid out for them. Compared from the
+// graticule's top left corner down (the clock above it may tick between the two runs).
+TEST(WholeScaleFactors, AFontResolutionScaleShowsTheViewsAsTheWholeFactorDoes)
+{
+    struct Case {
+        const char *dpi;
+        std::vector<std::pair<const char *, const char *>> whole;
+        int ratio;
+        bool wholeWindow; // the bars, menus and title bars the same too
+    };
+    const Case cases[] = {
+        {"144", {{"QT_SCALE_FACTOR", "2"}}, 2, true},
+        {"120", {{"QT_FONT_DPI", "96"}}, 1, false},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        const QImage scaled = ProgramScreenshot({{"QT_FONT_DPI", c.dpi}}, error);
+        ASSERT_FALSE(scaled.isNull()) << c.dpi << " dpi: " << error;
+        const QImage whole = ProgramScreenshot(c.whole, error);
+        ASSERT_FALSE(whole.isNull()) << c.dpi << " dpi, whole factor: " << error;
+        const QPoint a = GraticuleCorner(scaled, 250 * c.ratio), b = GraticuleCorner(whole, 250 * c.ratio);
+        ASSERT_GE(a.y(), 0) << c.dpi << " dpi: no graticule";
+        ASSERT_GE(b.y(), 0) << c.dpi << " dpi, whole factor: no graticule";
+        // The view from its left edge, the graticule and the readout table below it.
+        const int left = 60 * c.ratio, width = 700 * c.ratio, height = 400 * c.ratio;
+        int compared = 0, differing = 0;
+        for (int dy = 0; dy < height; ++dy)
+            for (int dx = -left; dx < width - left; ++dx) {
+                const QPoint p = a + QPoint(dx, dy), q = b + QPoint(dx, dy);
+                if (!scaled.rect().contains(p) || !whole.rect().contains(q))
+                    continue;
+                ++compared;
+                differing += scaled.pixel(p) != whole.pixel(q);
+            }
+        EXPECT_GT(compared, 200 * c.ratio * 200 * c.ratio) << c.dpi << " dpi";
+        EXPECT_EQ(differing, 0) << c.dpi << " dpi: " << differing << " of " << compared << " pixels differ";
+        if (!c.wholeWindow)
+            continue;
+        // Above the line of the clock: menus, bars, the view's title bar and first text.
+        ASSERT_EQ(scaled.size(), whole.size()) << c.dpi << " dpi";
+        int rowsDiffering = 0;
+        for (int y = 0; y < a.y() - 40 * c.ratio; ++y)
+            for (int x = 0; x < scaled.width(); ++x)
+                if (scaled.pixel(x, y) != whole.pixel(x, y)) {
+                    ++rowsDiffering;
+                    break;
+                }
+        EXPECT_EQ(rowsDiffering, 0) << c.dpi << " dpi";
     }
 }
