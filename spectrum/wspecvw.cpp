@@ -92,8 +92,64 @@ void CWspecView::Layout()
     const int32_t periodNs = doc ? doc->sweepSettings.samplePeriodNs : 0;
     LayoutPlot(periodNs, channel(), spectrumCalculator());
     ++layoutCount();
-    SetScrollSizes(MM_TEXT, CSize{plotWidth + kSpectrumMarginsWidth, plotHeight + 260});
+    SetScrollSizes(MM_TEXT, scrollSize());
     laidOut_ = true;
+}
+
+CSize CWspecView::scrollSize() const
+{
+    return CSize{plotWidth + leftMargin + rightMargin, plotHeight + 260};
+}
+
+std::vector<std::string> CWspecView::LeftColumnTexts() const
+{
+    const SpectrumCalculator &calc = spectrumCalculator();
+    return {LevelTopLabel(),
+            AveragingModeLabel(calc.averagingMode),
+            AverageCountText(calc.averagingMode, calc.averageCount),
+            BandLabel(),
+            BandValueText(),
+            DistortionLabel(),
+            DistortionValueText(),
+            "dB",
+            LevelBottomLabel()};
+}
+
+bool CWspecView::fitMarginsToTexts()
+{
+    // Texts left of the plot end 5 pixels before it, the cursor table starts one widest
+    // character after it; blanks before and after a number only wipe older texts and may fall
+    // outside. Margins grow in steps of 10 pixels, with 2 pixels clear of the window's edge.
+    int needLeft = leftMargin;
+    int needRight = rightMargin;
+    {
+        CClientDC dc(this);
+        dc.SelectStockObject(ANSI_VAR_FONT);
+        TEXTMETRIC tm;
+        dc.GetTextMetrics(tm);
+        auto roundedUp = [](int pixels) { return (pixels + 9) / 10 * 10; };
+        for (const std::string &text : LeftColumnTexts()) {
+            const size_t from = text.find_first_not_of(' ');
+            if (from != std::string::npos) {
+                needLeft = std::max(needLeft, roundedUp(dc.GetTextExtent(text.substr(from)).cx + 5 + 2));
+            }
+        }
+        for (const std::string &text : CursorTableTexts()) {
+            const size_t to = text.find_last_not_of(' ');
+            if (to != std::string::npos) {
+                needRight = std::max(needRight,
+                                     roundedUp(tm.tmMaxCharWidth + dc.GetTextExtent(text.substr(0, to + 1)).cx + 2));
+            }
+        }
+    }
+    if (needLeft == leftMargin && needRight == rightMargin) {
+        return false;
+    }
+    rightMargin = static_cast<int16_t>(std::min(needRight, 30000));
+    MovePlotTo(static_cast<int16_t>(std::min(needLeft, 30000)));
+    // A new surface, repainted whole with the plot in its new place.
+    SetScrollSizes(MM_TEXT, scrollSize());
+    return true;
 }
 
 bool CWspecView::HoldsItsSpectrum() const
@@ -138,6 +194,15 @@ void CWspecView::computeSpectrum()
 }
 
 void CWspecView::OnUpdate(DocView *, int16_t hint)
+{
+    update(hint);
+    // New samples and a sweep start change no text.
+    if (hint != HINT_NEW_SAMPLES && hint != HINT_SWEEP_START) {
+        fitMarginsToTexts();
+    }
+}
+
+void CWspecView::update(int16_t hint)
 {
     if (!laidOut_) {
         Layout();
@@ -556,7 +621,7 @@ void CWspecView::OnPrepareDC(CDC &dc, CPrintInfo *info)
     const int dpiY = dc.GetDeviceCaps(LOGPIXELSY);
     const int totalHeight = plotHeight + 260;
     dc.SetMapMode(MM_ANISOTROPIC);
-    dc.SetWindowExt(plotWidth + kSpectrumMarginsWidth, -totalHeight);
+    dc.SetWindowExt(scrollSize().cx, -totalHeight);
     int extentY = -dpiY * totalHeight / 100;
     if (-extentY > dc.GetDeviceCaps(VERTRES) - 2 * dpiY) {
         extentY = dpiY - dc.GetDeviceCaps(VERTRES);

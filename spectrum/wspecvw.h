@@ -71,6 +71,9 @@ public:
     void DrawLabels(CDC &dc);
     void DrawLeftReadouts(CDC &dc);
     void DrawCursorTable(CDC &dc);
+    // What the left column and the cursor table show now, top to bottom.
+    std::vector<std::string> LeftColumnTexts() const;
+    std::vector<std::string> CursorTableTexts() const;
     void DrawCursorLines(CDC &dc);
     void EraseCursorLines(CDC &dc);
     void DrawTraces(CDC &dc);
@@ -88,6 +91,11 @@ public:
 private:
     int16_t channel() const;
     int lineHeight(CDC &dc) const;
+    void update(int16_t hint);
+    // Widens the margins where a text beside the plot would not show whole in them, and then
+    // repaints; true when it did.
+    bool fitMarginsToTexts();
+    CSize scrollSize() const;
     void drawTrace(CDC &dc, int j, const CPen &pen);
     void computeSpectrum();
     // The document holds a whole sweep to compute from.

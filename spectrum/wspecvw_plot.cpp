@@ -159,8 +159,7 @@ void SpectrumPlot::LayoutPlot(int32_t samplePeriodNs, int16_t readoutChannel,
     bandValid = 0;
     distortionValid = 0;
 
-    plotRect = PlotRect{kSpectrumPlotLeft, kSpectrumPlotTop,
-                        static_cast<int16_t>(kSpectrumPlotLeft + w),
+    plotRect = PlotRect{leftMargin, kSpectrumPlotTop, static_cast<int16_t>(leftMargin + w),
                         static_cast<int16_t>(kSpectrumPlotTop + plotHeight)};
 
     setFrequencyAxis(samplePeriodNs);
@@ -572,6 +571,13 @@ std::string SpectrumPlot::SpectrumText(const SpectrumCalculator &calc) const
         f += step;
     }
     return text;
+}
+
+void SpectrumPlot::MovePlotTo(int16_t left)
+{
+    plotRect.right = static_cast<int16_t>(plotRect.right + left - plotRect.left);
+    plotRect.left = left;
+    leftMargin = left;
 }
 
 int SpectrumPlot::TracePointX(int i) const

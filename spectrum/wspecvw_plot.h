@@ -15,10 +15,13 @@ class SpectrumCalculator;
 struct ChannelSettings;
 
 // The level labels and the readouts right-aligned 5 pixels left of the plot need this much
-// room for numbers of five integer digits with their blanks, in the window's font.
+// room for numbers of five integer digits with their blanks, in the window's font. A window
+// whose texts grow longer widens its margin (CWspecView).
 constexpr int16_t kSpectrumPlotLeft = 90;
-// The scroll area beyond the plot's width: its left margin and the cursor table's 140 pixels.
-constexpr int16_t kSpectrumMarginsWidth = kSpectrumPlotLeft + 140;
+// The room right of the plot for the cursor table, likewise widened for longer texts.
+constexpr int16_t kSpectrumTableMargin = 140;
+// The scroll area beyond the plot's width: both margins as a window starts with them.
+constexpr int16_t kSpectrumMarginsWidth = kSpectrumPlotLeft + kSpectrumTableMargin;
 constexpr int16_t kSpectrumPlotTop = 60;
 constexpr int16_t kSpectrumPlotHeight = 600;
 
@@ -100,6 +103,10 @@ public:
     // The clipboard text of the calculator's current spectrum: frequency and watts per bin.
     std::string SpectrumText(const SpectrumCalculator &calc) const;
 
+    // Moves the plot sideways to start `left` pixels in: everything drawn on or about it
+    // (traces, cursors, labels) is placed relative to it and follows.
+    void MovePlotTo(int16_t left);
+
     // x of point i of a trace, relative to the window's logical origin.
     int TracePointX(int i) const;
     // Points a trace has on this axis.
@@ -118,6 +125,9 @@ public:
     int16_t plotWidth = 512;
     int16_t plotHeight = kSpectrumPlotHeight;
     int16_t pixelsPerBin = 4;
+    // The room left of the plot (where it starts) and right of it; each only ever grows.
+    int16_t leftMargin = kSpectrumPlotLeft;
+    int16_t rightMargin = kSpectrumTableMargin;
     PlotRect plotRect;
     std::vector<int16_t> traceY[3]; // CH 1, CH 2, phase: offsets from the plot top
     std::vector<float> displayValues;

@@ -207,17 +207,9 @@ void CWspecView::EraseCursorLines(CDC &dc)
     dc.SelectPen(old);
 }
 
-void CWspecView::DrawCursorTable(CDC &dc)
+std::vector<std::string> CWspecView::CursorTableTexts() const
 {
-    const unsigned oldAlign = dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
-    dc.SelectStockObject(ANSI_VAR_FONT);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(tm);
-    const int l = lineHeight(dc);
-    const int l2 = l + l / 2;
-    const int x = plotRect.right + tm.tmMaxCharWidth;
     const SpectrumCursorSet &set = cursors[channel()];
-
     auto frequencyText = [](bool valid, float f) {
         return valid ? FormatFrequency(f) : kBlankValue;
     };
@@ -228,7 +220,7 @@ void CWspecView::DrawCursorTable(CDC &dc)
     const bool x2 = set.cursorX[1] != -1;
     const bool y1 = set.cursorY[0] != -1;
     const bool y2 = set.cursorY[1] != -1;
-    const std::string lines[12] = {
+    return {
         "X-Cursor 1", frequencyText(x1, set.cursorFrequency[0]),
         "Y-Cursor 1", levelText(y1, set.cursorLevel[0]),
         "X-Cursor 2", frequencyText(x2, set.cursorFrequency[1]),
@@ -236,8 +228,20 @@ void CWspecView::DrawCursorTable(CDC &dc)
         "Delta X",    frequencyText(x1 && x2, std::fabs(set.cursorFrequency[1] - set.cursorFrequency[0])),
         "Delta Y",    levelText(y1 && y2, set.cursorLevel[0] - set.cursorLevel[1]),
     };
+}
+
+void CWspecView::DrawCursorTable(CDC &dc)
+{
+    const unsigned oldAlign = dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
+    dc.SelectStockObject(ANSI_VAR_FONT);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(tm);
+    const int l = lineHeight(dc);
+    const int l2 = l + l / 2;
+    const int x = plotRect.right + tm.tmMaxCharWidth;
+    const std::vector<std::string> lines = CursorTableTexts();
     int y = plotRect.top + l;
-    for (int i = 0; i < 12; ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
         dc.TextOut(x, y, lines[i]);
         y += (i % 2 == 0) ? l : l2;
     }

@@ -326,3 +326,87 @@ TEST_F(SpectrumViewTest, LeftReadoutsAndLabelsShowWholeNumbersOfFiveDigits)
         EXPECT_LE(dc.GetTextExtent(shown).cx, view->plotRect.left - 5) << "\"" << text << "\"";
     }
 }
+
+namespace {
+
+// Every inked pixel of `text`, drawn alone as the view draws it at (x, y), lies on the
+// surface and shows there: nothing of it is cut off at an edge or covered.
+bool ShowsWhole(const CView &view, int x, int y, unsigned align, const std::string &text)
+{
+    const QImage &surface = view.Surface();
+    constexpr int pad = 1000; // room around the surface for what would fall outside it
+    QImage alone(surface.width() + 2 * pad, surface.height(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        CDC dc(&alone);
+        dc.SelectStockObject(ANSI_VAR_FONT);
+        dc.SetTextAlign(align);
+        dc.TextOut(x + pad, y, text);
+    }
+    QRect ink;
+    for (int j = 0; j < alone.height(); ++j)
+        for (int i = 0; i < alone.width(); ++i)
+            if ((alone.pixel(i, j) & 0xFFFFFFu) != 0xFFFFFFu)
+                ink |= QRect(i, j, 1, 1);
+    if (ink.isEmpty() || ink.left() < pad || ink.right() >= pad + surface.width())
+        return false;
+    for (int j = ink.top(); j <= ink.bottom(); ++j)
+        for (int i = ink.left(); i <= ink.right(); ++i)
+            if ((alone.pixel(i, j) & 0xFFFFFFu) != (surface.pixel(i - pad, j) & 0xFFFFFFu))
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(SpectrumViewTest, ReadoutsBesideThePlotShowWholeHoweverLongTheirNumbers)
+{
+    // A x1000 probe and a large offset on the milliwatt scale give levels of 17 integer
+    // digits; cursors 1 pixel apart in a gap between two lines give a distortion of millions.
+    doc->channelSettings[0].probeIndex = 5;
+    doc->channelSettings[0].offsetVolts = -100000.0f;
+    view->dbScale = 0;
+    view->Layout();
+    CompleteSweep();
+    view->OnLButtonDown(CPoint{view->plotRect.left + 200, view->plotRect.top + 100});
+    view->OnRButtonDown(CPoint{view->plotRect.left + 201, view->plotRect.top + 300});
+    ASSERT_EQ(view->bandValid, 1);
+    ASSERT_GT(view->distortion, 1e6f);
+    QCoreApplication::processEvents();
+    view->UpdateWindow();
+
+    QImage probe(10, 10, QImage::Format_RGB32);
+    CDC metrics(&probe);
+    metrics.SelectStockObject(ANSI_VAR_FONT);
+    TEXTMETRIC tm;
+    metrics.GetTextMetrics(tm);
+    const int l = tm.tmHeight + 2;
+    const PlotRect &plot = view->plotRect;
+    struct Shown {
+        int y;
+        unsigned align;
+        std::string text;
+    };
+    const Shown left[] = {
+        {plot.top, TA_RIGHT | TA_TOP, view->LevelTopLabel()},
+        {plot.top + 7 * l, TA_RIGHT | TA_TOP, view->BandValueText()},
+        {plot.top + 11 * l, TA_RIGHT | TA_TOP, view->DistortionValueText()},
+        {plot.bottom, TA_RIGHT | TA_BOTTOM, view->LevelBottomLabel()},
+    };
+    for (const Shown &s : left) {
+        EXPECT_TRUE(ShowsWhole(*view, plot.left - 5, s.y, s.align, s.text)) << "\"" << s.text << "\"";
+    }
+    const std::vector<std::string> table = view->CursorTableTexts();
+    int y = plot.top + l;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i % 2 == 1 && table[i].find_first_not_of(' ') != std::string::npos) {
+            EXPECT_TRUE(ShowsWhole(*view, plot.right + tm.tmMaxCharWidth, y, TA_LEFT | TA_BOTTOM, table[i]))
+                << "\"" << table[i] << "\"";
+        }
+        y += i % 2 == 0 ? l : l + l / 2;
+    }
+    // The scroll area holds all of it, and a click still lands where the plot is now.
+    EXPECT_EQ(view->GetTotalSize().cx, view->plotWidth + view->leftMargin + view->rightMargin);
+    view->OnLButtonDown(CPoint{plot.left + 100, plot.top + 100});
+    EXPECT_EQ(view->cursors[0].cursorX[0], 100);
+}
