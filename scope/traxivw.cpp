@@ -78,6 +78,27 @@ void CTraxisView::OnInitialUpdate()
 
 void CTraxisView::OnUpdate(DocView *, int16_t hint)
 {
+    update(hint);
+    // The log line changes with a completed sweep or a redraw.
+    if (hint != HINT_NEW_SAMPLES && hint != HINT_SWEEP_START)
+        fitScrollWidth();
+}
+
+void CTraxisView::fitScrollWidth()
+{
+    int need = 0;
+    {
+        CClientDC dc(this);
+        OnPrepareDC(dc, nullptr);
+        need = (LogLineRight(dc, kGraticule) + 2 + 9) / 10 * 10; // 2 pixels clear, steps of 10
+    }
+    const CSize total = GetTotalSize();
+    if (need > total.cx)
+        SetScrollSizes(MM_TEXT, {std::min(need, 30000), total.cy}); // a new surface, repainted
+}
+
+void CTraxisView::update(int16_t hint)
+{
     CTraxisDoc *doc = GetDocument();
     if (doc)
         for (int j = 0; j < 2; ++j)

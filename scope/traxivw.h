@@ -48,6 +48,11 @@ constexpr CRect kGraticule{60, 60, 560, 300};
 // font selected. The spectrum view draws it around its own plot too.
 void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect);
 
+// Where the log line of the readout table above `rect` ends (the one text of the table with
+// no bound on its length: a file's whole path); rect.left while no log is written. Selects
+// the fixed font.
+int LogLineRight(CDC &dc, const CRect &rect);
+
 // Texts of the readout table: the sweep rate per division of a sample interval, and the
 // volts per division of a channel's range.
 std::string SweepRateText(int32_t samplePeriodNs);
@@ -141,6 +146,9 @@ public:
     static constexpr int kTraceBufferColumns = 513;
 
 private:
+    // Widens the scroll area where the log line would not show whole in it (then repaints).
+    void fitScrollWidth();
+    void update(int16_t hint);
     void windowReset(CDC &dc);
     void fillWindow();
     void drawFilled(CDC &dc);

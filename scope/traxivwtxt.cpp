@@ -73,6 +73,16 @@ int ReadoutLineHeight(const CDC &dc)
     return tm.tmHeight * (dc.IsPrinting() ? 3 : 1) + 2;
 }
 
+int LogLineRight(CDC &dc, const CRect &rect)
+{
+    dc.SelectStockObject(ANSI_FIXED_FONT);
+    const std::string &name = logFileState().logBaseName;
+    const size_t end = name.find_last_not_of(' ');
+    if (!sweepCycle().loggingOn || end == std::string::npos)
+        return rect.left;
+    return rect.left + dc.GetTextExtent(std::string_view(name).substr(0, end + 1)).cx;
+}
+
 void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect)
 {
     const unsigned oldAlign = dc.SetTextAlign(TA_LEFT | TA_BOTTOM);

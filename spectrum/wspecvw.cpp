@@ -141,6 +141,8 @@ bool CWspecView::fitMarginsToTexts()
                                      roundedUp(tm.tmMaxCharWidth + dc.GetTextExtent(text.substr(0, to + 1)).cx + 2));
             }
         }
+        const CRect plot{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom};
+        needRight = std::max(needRight, roundedUp(LogLineRight(dc, plot) + 2 - plotRect.right));
     }
     if (needLeft == leftMargin && needRight == rightMargin) {
         return false;

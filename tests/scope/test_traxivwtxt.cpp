@@ -117,6 +117,39 @@ TEST_F(ScopeViewTest, TableLabelsAndStampStandWhereTheyBelong)
     }
 }
 
+TEST_F(ScopeViewTest, ALongLogFileNameShowsWholeInAWiderScrollArea)
+{
+    // A log series in a deep folder: the log line above the graticule is its whole path.
+    const std::string name = "/home/user/measurements/" + std::string(80, 'd') + "/run-2026-12-24/log00000";
+    logFileState().logBaseName = name;
+    sweepCycle().loggingOn = 1;
+    Deliver(500, [](int, int i) { return static_cast<int16_t>(i % 50); }, HINT_SWEEP_COMPLETE);
+    QCoreApplication::processEvents();
+    view->UpdateWindow();
+
+    QImage img(1, 1, QImage::Format_RGB32);
+    CDC probe(&img);
+    probe.SelectStockObject(ANSI_FIXED_FONT);
+    const CSize ext = probe.GetTextExtent(name);
+    ASSERT_GT(60 + ext.cx, 700);
+    EXPECT_GE(view->GetTotalSize().cx, 60 + ext.cx);
+    EXPECT_EQ(view->GetTotalSize().cy, 500);
+    ASSERT_GE(view->Surface().width(), 60 + ext.cx);
+    QImage alone(view->Surface().size(), QImage::Format_RGB32);
+    alone.fill(Qt::white);
+    {
+        CDC dc(&alone);
+        dc.SelectStockObject(ANSI_FIXED_FONT);
+        dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
+        dc.TextOut(60, 60 - LineHeight(), name);
+    }
+    const QRect box(60, 60 - LineHeight() - ext.cy, ext.cx, ext.cy);
+    EXPECT_EQ(view->Surface().copy(box), alone.copy(box));
+    // The rest of the picture keeps its place.
+    EXPECT_EQ(Pixel(60, 200), kBlack);
+    EXPECT_EQ(Pixel(560, 200), kBlack);
+}
+
 TEST_F(ScopeViewTest, CopyTextPutsTheWholeSweepOnTheClipboard)
 {
     doc->sweepSettings.samplePeriodNs = 2000000;

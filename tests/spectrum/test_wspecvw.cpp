@@ -7,6 +7,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
 #include "acquisition/vorlan.h"
+#include "files/logfiles.h"
 #include "platform/clipboard.h"
 #include "platform/docview.h"
 #include "scope/traxivw.h"
@@ -331,7 +332,8 @@ namespace {
 
 // Every inked pixel of `text`, drawn alone as the view draws it at (x, y), lies on the
 // surface and shows there: nothing of it is cut off at an edge or covered.
-bool ShowsWhole(const CView &view, int x, int y, unsigned align, const std::string &text)
+bool ShowsWhole(const CView &view, int x, int y, unsigned align, const std::string &text,
+                int font = ANSI_VAR_FONT)
 {
     const QImage &surface = view.Surface();
     constexpr int pad = 1000; // room around the surface for what would fall outside it
@@ -339,7 +341,7 @@ bool ShowsWhole(const CView &view, int x, int y, unsigned align, const std::stri
     alone.fill(Qt::white);
     {
         CDC dc(&alone);
-        dc.SelectStockObject(ANSI_VAR_FONT);
+        dc.SelectStockObject(font);
         dc.SetTextAlign(align);
         dc.TextOut(x + pad, y, text);
     }
@@ -362,7 +364,10 @@ bool ShowsWhole(const CView &view, int x, int y, unsigned align, const std::stri
 TEST_F(SpectrumViewTest, ReadoutsBesideThePlotShowWholeHoweverLongTheirNumbers)
 {
     // A x1000 probe and a large offset on the milliwatt scale give levels of 17 integer
-    // digits; cursors 1 pixel apart in a gap between two lines give a distortion of millions.
+    // digits; cursors 1 pixel apart in a gap between two lines give a distortion of millions;
+    // a log series in a deep folder has a long path for the log line above the plot.
+    logFileState().logBaseName = "/home/user/measurements/" + std::string(80, 'd') + "/log00000";
+    sweepCycle().loggingOn = 1;
     doc->channelSettings[0].probeIndex = 5;
     doc->channelSettings[0].offsetVolts = -100000.0f;
     view->dbScale = 0;
@@ -405,6 +410,10 @@ TEST_F(SpectrumViewTest, ReadoutsBesideThePlotShowWholeHoweverLongTheirNumbers)
         }
         y += i % 2 == 0 ? l : l + l / 2;
     }
+    CDC fixed(&probe);
+    fixed.SelectStockObject(ANSI_FIXED_FONT);
+    EXPECT_TRUE(ShowsWhole(*view, plot.left, plot.top - ReadoutLineHeight(fixed), TA_LEFT | TA_BOTTOM,
+                           logFileState().logBaseName, ANSI_FIXED_FONT));
     // The scroll area holds all of it, and a click still lands where the plot is now.
     EXPECT_EQ(view->GetTotalSize().cx, view->plotWidth + view->leftMargin + view->rightMargin);
     view->OnLButtonDown(CPoint{plot.left + 100, plot.top + 100});
