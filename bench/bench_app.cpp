@@ -134,6 +134,23 @@ double FreeRunningShare(const std::vector<std::string> &args, int runMs)
     return 100.0 * (cpu1 - cpu0) / wall;
 }
 
+// One free-running run per iteration; its share goes into the counter
+// cpu_percent_of_one_core. False (and the benchmark marked failed) when the program did not start.
+bool MeasureShare(benchmark::State &state, const std::vector<std::string> &args, int runMs)
+{
+    double share = 0.0;
+    for (auto _ : state) {
+        share = FreeRunningShare(args, runMs);
+        if (share < 0) {
+            state.SkipWithError("the program did not start");
+            return false;
+        }
+        state.SetIterationTime(runMs / 1000.0);
+    }
+    state.counters["cpu_percent_of_one_core"] = share;
+    return true;
+}
+
 // Free-running on the simulated adapter: the share of one core the program uses once started,
 // headless (arg 0), with one scope window (1), with a spectrum window of 8192 points beside it
 // (2), and with both maximised (3).
@@ -149,16 +166,8 @@ void BM_FreeRunningProcessorShare(benchmark::State &state)
         args = {"--spectrum", "13"};
     if (windows == 3)
         args.push_back("--maximised");
-    double share = 0.0;
-    for (auto _ : state) {
-        share = FreeRunningShare(args, runMs);
-        if (share < 0) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        state.SetIterationTime(runMs / 1000.0);
-    }
-    state.counters["cpu_percent_of_one_core"] = share;
+    if (!MeasureShare(state, args, runMs))
+        return;
     static const char *const labels[] = {"headless", "one scope window", "scope + spectrum 8192",
                                          "scope + spectrum 8192, both maximised"};
     state.SetLabel(labels[std::clamp(windows, 0, 3)]);
@@ -175,8 +184,8 @@ BENCHMARK(BM_FreeRunningProcessorShare)
 
 // Free-running on the sound-input build at 48 kHz with the windows of arg 2 above (one scope
 // window, one spectrum window of 8192 points): at the start-up settings (arg -1: the slowest
-// rate, streaming) or at sweep-rate index `range(0)` (11: the device's own rate, both channels
-// on, so 41.7 us a sample and a sweep on every tick, like the simulated build's default).
+// rate, streaming) or at sweep-rate index `range(0)` (11: the device's own rate; both channels
+// are on, so 41.7 us a sample, and a sweep of 500 samples is captured within one tick).
 void BM_AudioFreeRunningProcessorShare(benchmark::State &state)
 {
     UseOffscreenWithoutDisplay();
@@ -187,16 +196,8 @@ void BM_AudioFreeRunningProcessorShare(benchmark::State &state)
     std::vector<std::string> args{"--driver", "audio", "--spectrum", "13"};
     if (rate >= 0)
         args.insert(args.end(), {"--sweep-rate", std::to_string(rate)});
-    double share = 0.0;
-    for (auto _ : state) {
-        share = FreeRunningShare(args, runMs);
-        if (share < 0) {
-            state.SkipWithError("the program did not start");
-            return;
-        }
-        state.SetIterationTime(runMs / 1000.0);
-    }
-    state.counters["cpu_percent_of_one_core"] = share;
+    if (!MeasureShare(state, args, runMs))
+        return;
     state.SetLabel(rate < 0 ? "audio 48 kHz, scope + spectrum 8192, start-up rate (streaming)"
                             : "audio 48 kHz, scope + spectrum 8192, rate " + std::to_string(rate));
 }

@@ -12,24 +12,15 @@
 #include <sstream>
 
 #include "app/headless.h"
+#include "headlessrun.h"
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using headlesstest::Result;
+using headlesstest::Slurp;
 
 class HeadlessTest : public ::testing::Test {
 protected:
@@ -48,35 +39,14 @@ protected:
     // the test by default).
     pid_t Start(std::vector<std::string> args, std::string stdoutPath = {})
     {
-        args.insert(args.begin(), "traxis");
-        const std::string out = stdoutPath.empty() ? (dir / "stdout").string() : stdoutPath;
-        const std::string err = (dir / "stderr").string();
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            alarm(60); // a run that hangs ends the test instead of blocking it
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-                _exit(99);
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int status = RunHeadless(static_cast<int>(args.size()), argv.data());
-            std::fflush(nullptr);
-            _exit(status);
-        }
-        return child;
+        return headlesstest::StartHeadless(std::move(args),
+                                           stdoutPath.empty() ? (dir / "stdout").string() : stdoutPath,
+                                           (dir / "stderr").string());
     }
 
     Result Finish(pid_t child)
     {
-        Result r;
-        int raw = 0;
-        waitpid(child, &raw, 0);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        r.out = Slurp(dir / "stdout");
-        r.err = Slurp(dir / "stderr");
-        return r;
+        return headlesstest::FinishHeadless(child, (dir / "stdout").string(), (dir / "stderr").string());
     }
 
     Result Run(std::vector<std::string> args, std::string stdoutPath = {})

@@ -14,23 +14,13 @@
 #include "../driver/audiofixture.h"
 #include "acquisition/driverapi.h"
 #include "app/headless.h"
+#include "headlessrun.h"
 
 namespace {
 
 using namespace audiotest;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Slurp(const std::filesystem::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using RunResult = headlesstest::Result;
 
 class HeadlessAudio : public ::testing::Test {
 protected:
@@ -49,28 +39,9 @@ protected:
 
     RunResult Headless(std::vector<std::string> args)
     {
-        args.insert(args.begin(), {"traxis", "--driver", "audio"});
+        args.insert(args.begin(), {"--driver", "audio"});
         const std::string out = (dir / "stdout").string(), err = (dir / "stderr").string();
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
-                _exit(99);
-            std::vector<char *> argv;
-            for (std::string &a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int status = RunHeadless(static_cast<int>(args.size()), argv.data());
-            std::fflush(nullptr);
-            _exit(status);
-        }
-        RunResult r;
-        int raw = 0;
-        waitpid(child, &raw, 0);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        r.out = Slurp(out);
-        r.err = Slurp(err);
-        return r;
+        return headlesstest::FinishHeadless(headlesstest::StartHeadless(std::move(args), out, err), out, err);
     }
 
     // The 31 lines of a configuration: DC, the first range, no trigger, no hold.
