@@ -171,8 +171,7 @@ void CTraxisApp::ArrangeForMeasurement(int spectrumExponent, bool maximised, int
             SpectrumSetupValues values = SpectrumSetupFill(*view, calc);
             values.sizeIndex = static_cast<int16_t>(spectrumExponent - 8);
             if (SpectrumSetupApply(*view, calc, values, values.averagingChoice)) {
-                view->Layout();
-                view->Invalidate(true);
+                view->Relayout();
             }
         }
     }

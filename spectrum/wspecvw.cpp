@@ -154,6 +154,17 @@ bool CWspecView::fitMarginsToTexts()
     return true;
 }
 
+void CWspecView::Relayout()
+{
+    Layout();
+    // A sweep read from a file, or the live one while acquisition is held, brings no new
+    // sweep to compute from; waiting for the focus to come back to the window is no answer
+    // either. The location update computes and maps the document's own spectrum now.
+    OnUpdate(this, HINT_LOCATION);
+    // The plot changed size or scale: nothing drawn before still fits it.
+    Invalidate(true);
+}
+
 bool CWspecView::HoldsItsSpectrum() const
 {
     const CTraxisDoc *doc = GetDocument();

@@ -41,6 +41,9 @@ public:
 
     // Lays the window out for its settings (plot, axis, scroll area, calculator).
     void Layout();
+    // Lays the window out again after its settings changed and shows at once the spectrum of
+    // what its document holds at the new settings, then repaints the whole window.
+    void Relayout();
 
     void OnInitialUpdate() override;
     void OnUpdate(DocView *sender, int16_t hint) override;

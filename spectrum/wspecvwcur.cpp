@@ -285,8 +285,6 @@ bool CWspecView::OnCmdMsg(int id, CCmdUI *ui)
 void CWspecView::OnSpectrumSetup()
 {
     if (RunSpectrumSetup(*this, spectrumCalculator(), this)) {
-        Layout();
-        // The plot changed size or scale: nothing drawn before still fits it.
-        Invalidate(true);
+        Relayout();
     }
 }

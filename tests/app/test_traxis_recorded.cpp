@@ -10,19 +10,22 @@
 #include <cstdio>
 
 #include "platform/clipboard.h"
+#include "platform/dlgtemplate.h"
 #include "platform/mdichild.h"
+#include "resources/dlg_spsetup.h"
 #include "spectrum/calcspec.h"
 #include "spectrum/wspecvw.h"
 
 namespace {
 
 // The spectrum of channel `channel` of `doc` as Copy Text writes it, computed here by a
-// calculator of its own at the window's first settings (256 points, Blackman-Harris).
-std::string ExpectedSpectrumText(const CTraxisDoc &doc, int channel)
+// calculator of its own, by default at the window's first settings (256 points,
+// Blackman-Harris).
+std::string ExpectedSpectrumText(const CTraxisDoc &doc, int channel, int exponent = 8, int window = 5)
 {
     SpectrumCalculator calc;
-    calc.setExponent(8);
-    calc.setWindow(5);
+    calc.setExponent(exponent);
+    calc.setWindow(window);
     ChannelSettings settings = doc.channelSettings[channel];
     ApplySpectrumScaling(calc, settings, hardwareSelection().codeCount);
     std::vector<int16_t> scratch;
@@ -305,4 +308,46 @@ TEST_F(RecordedSpectrumTest, ASpectrumWindowFollowsTheRateAndTheScaleFromTheNext
     EXPECT_TRUE(ShowsText(*spectrum, plot.left - 5, plot.top, TA_RIGHT | TA_TOP, spectrum->LevelTopLabel()));
     EXPECT_TRUE(ShowsText(*spectrum, plot.left - 5, plot.bottom, TA_RIGHT | TA_BOTTOM,
                           spectrum->LevelBottomLabel()));
+}
+
+TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowShowsItsSpectrumAtOnceAfterASetupChange)
+{
+    ASSERT_TRUE(RunUntilSweepComplete());
+    logFileState().logBaseName = FilePath(QStringLiteral("setup000")).toStdString();
+    std::string error;
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    promptAnswer = QString::fromStdString(logFileState().logBaseName);
+    // The live document sweeps on with a spectrum window of its own.
+    ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
+    ASSERT_TRUE(RunUntilSweepComplete());
+    ASSERT_TRUE(frame->RunCommand(ID_LOG_VIEW));
+    auto *logged = static_cast<CTraxisDoc *>(docManager().Documents().back().get());
+    ASSERT_EQ(logged->isLive, 0);
+    ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
+    QCoreApplication::processEvents();
+    CWspecView *spectrum = ActiveSpectrumView();
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_EQ(spectrum->GetDocument(), logged);
+
+    // Spectrum Setup in the log's window: the Hanning window. The focus stays where it is, as
+    // when no window manager hands it back after the dialog: nothing else tells the window to
+    // compute again, and no sweep of its document ever completes.
+    const CDialog::ModalHook previous = CDialog::SetModalHook([](CDialog &dialog) {
+        dialog.Item<QComboBox>(SpectrumSetupIds::WindowList)->setCurrentIndex(2);
+        dialog.Item<QAbstractButton>(IDOK)->click();
+    });
+    ASSERT_TRUE(frame->RunCommand(ID_SETUP_SPECTRUM));
+    CDialog::SetModalHook(previous);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spectrum->windowSetting, 2);
+
+    EXPECT_GT(PlotPixels(*spectrum, qRgb(0, 0, 255)), 100) << "the trace at the new settings shows at once";
+    EXPECT_TRUE(ShowsText(*spectrum, spectrum->plotRect.left - 5, spectrum->plotRect.top, TA_RIGHT | TA_TOP,
+                          spectrum->LevelTopLabel()));
+    EXPECT_NE(spectrum->levelTop, 0.0f) << "a scale from the spectrum, not the layout's";
+    // Copy Text from the window itself: without the focus back, no child window is active.
+    SetClipboardText("");
+    spectrum->OnCmdMsg(ID_EDIT_COPY_TEXT, nullptr);
+    EXPECT_EQ(GetClipboardText(), ExpectedSpectrumText(*logged, 0, 8, 2));
+    EXPECT_TRUE(boxes->records.empty());
 }
