@@ -94,7 +94,7 @@ void CTraxisView::fitScrollWidth()
     }
     const CSize total = GetTotalSize();
     if (need > total.cx)
-        SetScrollSizes(MM_TEXT, {std::min(need, 30000), total.cy}); // a new surface, repainted
+        SetScrollSizes(MM_TEXT, {std::min(need, 10000), total.cy}); // a new surface, repainted
 }
 
 void CTraxisView::update(int16_t hint)

@@ -144,11 +144,13 @@ bool CWspecView::fitMarginsToTexts()
         const CRect plot{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom};
         needRight = std::max(needRight, roundedUp(LogLineRight(dc, plot) + 2 - plotRect.right));
     }
-    if (needLeft == leftMargin && needRight == rightMargin) {
+    needLeft = std::min(needLeft, 10000);
+    needRight = std::min(needRight, 10000);
+    if (needLeft <= leftMargin && needRight <= rightMargin) {
         return false;
     }
-    rightMargin = static_cast<int16_t>(std::min(needRight, 30000));
-    MovePlotTo(static_cast<int16_t>(std::min(needLeft, 30000)));
+    rightMargin = static_cast<int16_t>(std::max<int>(needRight, rightMargin));
+    MovePlotTo(static_cast<int16_t>(std::max<int>(needLeft, leftMargin)));
     // A new surface, repainted whole with the plot in its new place.
     SetScrollSizes(MM_TEXT, scrollSize());
     return true;
