@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -74,17 +75,45 @@ BENCHMARK(BM_IncrementalUpdate)->Arg(25)->Arg(500)->Unit(benchmark::kMicrosecond
 
 // A free-running sweep as the cycle delivers it with the trigger off: hint 1 (the old traces
 // go at the next drawing), then hint 2 with the whole sweep: erase, readout table, traces.
+// moving = 0: every sweep is the one before; 1: the waves move on by 20 samples from sweep to
+// sweep, as the simulated adapter's do when nothing triggers, so that every column changes.
+// cold = 1: the caches are filled with other data before each sweep, as the 55 ms between
+// two sweeps of the running program leave them.
 void BM_FreeRunningSweep(benchmark::State &state)
 {
     Scope s;
     sweepCycle().eraseEachSweep = 1;
+    const bool moving = state.range(0) != 0;
+    const bool cold = state.range(1) != 0;
+    std::vector<char> elsewhere(cold ? 64 << 20 : 0);
+    int phase = 0;
     for (auto _ : state) {
         s.view->OnUpdate(nullptr, HINT_SWEEP_START);
+        if (moving) {
+            phase = (phase + 20) % 32;
+            for (size_t i = 0; i < 500; ++i) {
+                const int p = (static_cast<int>(i) + phase) % 32;
+                s.doc->sampleBuffers[0][i] = static_cast<int16_t>((p < 16 ? p : 32 - p) * 10 - 80);
+                s.doc->sampleBuffers[1][i] = static_cast<int16_t>(p < 16 ? 2 : 92);
+            }
+        }
         s.doc->samplesShown[0] = s.doc->samplesShown[1] = 0;
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < elsewhere.size(); i += 64)
+                ++elsewhere[i];
+            state.ResumeTiming();
+        }
         s.view->OnUpdate(nullptr, HINT_SWEEP_COMPLETE);
     }
+    benchmark::DoNotOptimize(elsewhere.data());
 }
-BENCHMARK(BM_FreeRunningSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeRunningSweep)
+    ->ArgNames({"moving", "cold"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

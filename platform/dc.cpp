@@ -231,6 +231,8 @@ int CDC::SetROP2(int mode) { return std::exchange(rop2_, mode); }
 
 CPoint CDC::toDevice(int x, int y) const
 {
+    if (mapMode_ != MM_ANISOTROPIC)
+        return {x - windowOrg_.x + viewportOrg_.x + deviceOffset_.x, y - windowOrg_.y + viewportOrg_.y + deviceOffset_.y};
     CPoint d = LPtoDP({x, y});
     return {d.x + deviceOffset_.x, d.y + deviceOffset_.y};
 }
@@ -350,8 +352,7 @@ void CDC::markDirty(int x0, int y0, int x1, int y1) const
     const CRect r{x0, y0, x1, y1};
     if (r.left < watch_.right && watch_.left < r.right && r.top < watch_.bottom && watch_.top < r.bottom)
         watchHit_ = true;
-    if (texts_ && !texts_->texts_.empty() && r.left < texts_->bounds_.right && texts_->bounds_.left < r.right &&
-        r.top < texts_->bounds_.bottom && texts_->bounds_.top < r.bottom)
+    if (texts_ && !texts_->texts_.empty() && texts_->mayCover(r))
         forgetTextsUnder(r);
     if (dirtyPartCount_ == 0) {
         dirty_ = dirtyParts_[0] = r;
@@ -420,9 +421,42 @@ bool CDC::insideClipColumns(int x) const
 void CDC::forgetTextsUnder(const CRect &r) const
 {
     auto &texts = texts_->texts_;
-    std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
-        return r.left < t.box.right && t.box.left < r.right && r.top < t.box.bottom && t.box.top < r.bottom;
-    });
+    if (std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
+            return r.left < t.box.right && t.box.left < r.right && r.top < t.box.bottom && t.box.top < r.bottom;
+        }))
+        texts_->rebuildBands();
+}
+
+void SurfaceTextMemory::note(const CRect &box)
+{
+    // Boxes lie inside the surface (top >= 0).
+    const size_t last = static_cast<size_t>((box.bottom - 1) / kBandRows);
+    if (bands_.size() <= last)
+        bands_.resize(last + 1);
+    for (size_t b = static_cast<size_t>(box.top / kBandRows); b <= last; ++b) {
+        Band &band = bands_[b];
+        if (band.left >= band.right)
+            band = {box.left, box.right};
+        else
+            band = {std::min(band.left, box.left), std::max(band.right, box.right)};
+    }
+}
+
+bool SurfaceTextMemory::mayCover(const CRect &r) const
+{
+    const int first = std::max(r.top, 0) / kBandRows;
+    const int last = std::min((r.bottom - 1) / kBandRows, static_cast<int>(bands_.size()) - 1);
+    for (int b = first; b <= last; ++b)
+        if (bands_[static_cast<size_t>(b)].left < r.right && r.left < bands_[static_cast<size_t>(b)].right)
+            return true;
+    return false;
+}
+
+void SurfaceTextMemory::rebuildBands()
+{
+    bands_.clear();
+    for (const Text &t : texts_)
+        note(t.box);
 }
 
 namespace {
@@ -468,6 +502,8 @@ struct LineSteps {
 // what the pen would leave is not written and does not count as drawn.
 void CDC::rasterLine(CPoint a, CPoint b)
 {
+    if (pen_.style == PS_SOLID && rop2_ == R2_COPYPEN && solidLineInside(a, b))
+        return;
     const auto [on, off] = stylePattern(pen_.style);
     const int period = on + off;
     const bool fillGaps = off > 0 && bkMode_ == OPAQUE;
@@ -627,6 +663,72 @@ void CDC::rasterLine(CPoint a, CPoint b)
     };
     const CPoint p = at(firstChanged, firstMinor), q = at(lastChanged, lastMinor);
     noteLine(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1);
+}
+
+// The line a trace is made of: solid, in the pen's colour, wholly on the surface and inside
+// one range of the clip columns. The same stepping as rasterLine, without clipping; false
+// (nothing done) for any other line.
+bool CDC::solidLineInside(CPoint a, CPoint b)
+{
+    const int left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    if (!drawingShortcuts().clippedLines || left < 0 || std::min(a.y, b.y) < 0 || right >= deviceWidth_ ||
+        std::max(a.y, b.y) >= deviceHeight_)
+        return false;
+    if (!clipColumns_.empty() && std::none_of(clipColumns_.begin(), clipColumns_.end(), [&](const ColumnRange &r) {
+            return r.left <= left && right < r.right;
+        }))
+        return false;
+    const int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+    const int steps = std::max(dx, dy);
+    styleCounter_ += steps;
+    if (steps == 0)
+        return true;
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const QRgb colour = 0xff000000u | toRgb(pen_.colour);
+    const long rowStep = stride_ / static_cast<long>(sizeof(QRgb));
+    QRgb *px = reinterpret_cast<QRgb *>(bits_ + static_cast<long>(a.y) * stride_) + a.x;
+    int x = a.x, y = a.y;
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the first and last pixel changed
+    auto put = [&] {
+        if (*px == colour)
+            return;
+        *px = colour;
+        if (x1 < 0) {
+            x0 = x;
+            y0 = y;
+        }
+        x1 = x;
+        y1 = y;
+    };
+    int err = steps / 2;
+    if (dx > dy) {
+        for (int k = 0; k < steps; ++k) {
+            put();
+            px += sx;
+            x += sx;
+            err -= dy;
+            if (err < 0) {
+                err += dx;
+                px += sy * rowStep;
+                y += sy;
+            }
+        }
+    } else {
+        for (int k = 0; k < steps; ++k) {
+            put();
+            px += sy * rowStep;
+            y += sy;
+            err -= dx;
+            if (err < 0) {
+                err += dy;
+                px += sx;
+                x += sx;
+            }
+        }
+    }
+    if (x1 >= 0)
+        noteLine(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+    return true;
 }
 
 void CDC::painterLine(CPoint a, CPoint b)
@@ -873,10 +975,14 @@ bool CDC::TextOut(int x, int y, std::string_view text)
            std::min(box.bottom, deviceHeight_)};
     if (remember && width > 0 && box.left < box.right && box.top < box.bottom) {
         auto &texts = texts_->texts_;
-        if (texts.size() >= SurfaceTextMemory::kCapacity)
+        const bool full = texts.size() >= SurfaceTextMemory::kCapacity;
+        if (full)
             texts.erase(texts.begin());
         texts.push_back({box, left, baseline, &g, textColour_, bkColour_, std::string(text)});
-        texts_->bounds_ = texts.size() == 1 ? box : unite(texts_->bounds_, box);
+        if (full)
+            texts_->rebuildBands();
+        else
+            texts_->note(box);
     }
     return true;
 }

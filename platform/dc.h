@@ -113,7 +113,7 @@ public:
     void Forget()
     {
         texts_.clear();
-        bounds_ = {};
+        bands_.clear();
     }
     size_t size() const { return texts_.size(); }
 
@@ -131,7 +131,17 @@ private:
     // Enough for a view's labels and readout table; the oldest goes first beyond it.
     static constexpr size_t kCapacity = 128;
     std::vector<Text> texts_;
-    CRect bounds_; // holds every remembered text's box (possibly more once texts are forgotten)
+    // Per band of kBandRows surface rows, the columns left..right that remembered texts cover
+    // in it: drawing that meets none of them needs no look at the texts themselves.
+    static constexpr int kBandRows = 16;
+    struct Band {
+        int left = 0;
+        int right = 0;
+    };
+    std::vector<Band> bands_;
+    void note(const CRect &box);
+    bool mayCover(const CRect &r) const;
+    void rebuildBands();
     // The surface the texts were drawn on: another one (or the same one moved) forgets them.
     const unsigned char *bits_ = nullptr;
     int width_ = 0;
@@ -252,6 +262,7 @@ public:
         int right = 0;
     };
     void SetClipColumns(std::span<const ColumnRange> columns);
+    std::span<const ColumnRange> GetClipColumns() const { return clipColumns_; }
     // Where a logical point lies on the surface (the device pixel drawing there would set).
     CPoint ToSurface(CPoint logical) const { return toDevice(logical.x, logical.y); }
     // Notes whether anything changes inside `rect` (device pixels) from now on; WatchHit tells.
@@ -297,6 +308,7 @@ private:
     const Glyphs &glyphs() const;
     bool insideClipColumns(int x) const;
     void rasterLine(CPoint a, CPoint b);
+    bool solidLineInside(CPoint a, CPoint b);
     void painterLine(CPoint a, CPoint b);
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
     // Adds the device pixels x0..x1-1, y0..y1-1 (clipped to the surface) to the dirty rectangle.

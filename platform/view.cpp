@@ -262,8 +262,17 @@ void CView::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     const QRect shown(-scrollPos_.x, -scrollPos_.y, surface_.width(), surface_.height());
     const QRegion &exposed = event->region();
-    for (const QRect &r : exposed.intersected(shown))
-        painter.drawImage(r.topLeft(), surface_, r.translated(scrollPos_.x, scrollPos_.y));
+    // The surface has the screen's pixel format, so each piece is a plain copy of rows. The
+    // toolkit hands a large copy to its worker threads, and waking them costs more than the copy
+    // of a few hundred kilobytes: the pieces are kept small enough to be copied right here.
+    constexpr int kPiecePixels = 16384;
+    for (const QRect &r : exposed.intersected(shown)) {
+        const int rows = std::max(1, kPiecePixels / std::max(1, r.width()));
+        for (int y = r.top(); y <= r.bottom(); y += rows) {
+            const QRect piece(r.left(), y, r.width(), std::min(rows, r.bottom() + 1 - y));
+            painter.drawImage(piece.topLeft(), surface_, piece.translated(scrollPos_.x, scrollPos_.y));
+        }
+    }
     const QRegion beside = exposed.subtracted(shown);
     if (!beside.isEmpty()) {
         const QColor bg(GetRValue(background_), GetGValue(background_), GetBValue(background_));

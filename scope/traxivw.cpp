@@ -341,9 +341,35 @@ void CTraxisView::DrawTraceRange(CDC &dc, int slot, int fromColumn, int toColumn
     const int last = std::min(step > 1 ? toColumn : toColumn - 1, kTraceBufferColumns - 1);
     if (fromColumn < 0 || fromColumn > last)
         return;
-    dc.MoveTo(plotOrigin.x + fromColumn * step, plotOrigin.y + buffer[static_cast<size_t>(fromColumn)]);
-    for (int k = fromColumn + 1; k <= last; ++k)
-        dc.LineTo(plotOrigin.x + k * step, plotOrigin.y + buffer[static_cast<size_t>(k)]);
+    auto point = [&](int k) { return CPoint{plotOrigin.x + k * step, plotOrigin.y + buffer[static_cast<size_t>(k)]}; };
+    const std::span<const CDC::ColumnRange> clip = dc.GetClipColumns();
+    if (clip.empty() || dc.GetPen().style != PS_SOLID || dc.GetMapMode() != MM_TEXT) {
+        dc.MoveTo(point(fromColumn).x, point(fromColumn).y);
+        for (int k = fromColumn + 1; k <= last; ++k)
+            dc.LineTo(point(k).x, point(k).y);
+        return;
+    }
+    // Only the segments that reach into the columns drawn: a solid segment sets the same pixels
+    // whether the one before it was drawn or not. Segment k - 1 to k can set the surface
+    // columns from that of point k - 1 to that of point k, both included.
+    const int x0 = dc.ToSurface({plotOrigin.x + fromColumn * step, 0}).x - fromColumn * step;
+    size_t range = 0;
+    bool joined = false;
+    for (int k = fromColumn + 1; k <= last; ++k) {
+        const int left = x0 + (k - 1) * step, right = x0 + k * step;
+        while (range < clip.size() && clip[range].right <= left)
+            ++range;
+        if (range == clip.size())
+            break;
+        if (right < clip[range].left) {
+            joined = false;
+            continue;
+        }
+        if (!joined)
+            dc.MoveTo(point(k - 1).x, point(k - 1).y);
+        dc.LineTo(point(k).x, point(k).y);
+        joined = true;
+    }
 }
 
 // Points fromPoint .. toPoint - 1 of the X-Y figure, with the selected pen.

@@ -15,8 +15,10 @@ struct Window {
     std::vector<QImage> shots;
 
     void Snap() { shots.push_back(view->Surface().copy()); }
-    // A free-running sweep delivered whole: the start, then every sample at completion.
-    void Sweep(double amplitude, int seed, int count = 500)
+    // A free-running sweep delivered whole: the start, then every sample at completion. With a
+    // `shift` the waves have moved on by that many samples, so every column changes. A steep
+    // triangle instead of the sine turns back between neighbouring columns.
+    void Sweep(double amplitude, int seed, int count = 500, int shift = 0, bool triangle = false)
     {
         doc->samplesRead[0] = doc->samplesRead[1] = 0;
         doc->samplesShown[0] = doc->samplesShown[1] = 0;
@@ -25,8 +27,11 @@ struct Window {
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < count; ++i) {
                 const int wobble = seed && (i / 37) % 4 == seed % 4 ? (i * seed) % 7 - 3 : 0;
-                doc->sampleBuffers[ch][static_cast<size_t>(i)] = static_cast<int16_t>(
-                    std::lround(amplitude * std::sin(2 * M_PI * (ch + 1) * i / 250.0)) + wobble);
+                const int t = (i + shift) % 20;
+                const double wave = triangle ? (t < 10 ? t : 20 - t) / 5.0 - 1.0
+                                             : std::sin(2 * M_PI * (ch + 1) * (i + shift) / 250.0);
+                doc->sampleBuffers[ch][static_cast<size_t>(i)] =
+                    static_cast<int16_t>(std::lround(amplitude * wave) + wobble);
             }
         doc->samplesRead[0] = doc->samplesRead[1] = static_cast<int16_t>(count);
         doc->UpdateAllViews(nullptr, HINT_SWEEP_COMPLETE);
@@ -34,15 +39,10 @@ struct Window {
     }
 };
 
-std::vector<QImage> RunScript(const std::function<void(Window &)> &script, bool shortcuts)
+std::vector<QImage> RunScript(const std::function<void(Window &)> &script, const DrawingShortcuts &shortcuts)
 {
     ResetProgramValues();
-    drawingShortcuts().Reset();
-    if (!shortcuts) {
-        drawingShortcuts().clippedLines = false;
-        drawingShortcuts().textMemory = false;
-        drawingShortcuts().unchangedColumns = false;
-    }
+    drawingShortcuts() = shortcuts;
     sweepCycle().eraseEachSweep = 1;
     Window w;
     w.doc = std::make_unique<CTraxisDoc>();
@@ -70,6 +70,10 @@ TEST(ScopeViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
             w.Sweep(2000.0, 0);
         for (int seed : {1, 1, 2, 3, 0, 0})
             w.Sweep(2000.0, seed);
+        for (int shift : {20, 40, 60})
+            w.Sweep(2000.0, 0, 500, shift);
+        for (int seed : {0, 0, 1, 1, 2, 3, 0})
+            w.Sweep(120.0, seed, 500, 4, true);
         w.Sweep(2000.0, 0, 300); // fewer samples than the window
         w.Sweep(2000.0, 0);
         w.Sweep(2000.0, 0);
@@ -101,9 +105,19 @@ TEST(ScopeViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
         w.Sweep(9000.0, 0);
         w.Sweep(9000.0, 0);
     };
-    const std::vector<QImage> plain = RunScript(script, false);
-    const std::vector<QImage> quick = RunScript(script, true);
-    ASSERT_EQ(plain.size(), quick.size());
-    for (size_t i = 0; i < plain.size(); ++i)
-        ASSERT_EQ(quick[i], plain[i]) << "picture " << i;
+    const DrawingShortcuts none{false, false, false};
+    const std::vector<QImage> plain = RunScript(script, none);
+    // Every shortcut, and each one alone missing.
+    const std::vector<std::pair<const char *, DrawingShortcuts>> cases = {
+        {"all", DrawingShortcuts()},
+        {"without clipped lines", {false, true, true}},
+        {"without text memory", {true, false, true}},
+        {"without unchanged columns", {true, true, false}},
+    };
+    for (const auto &[name, shortcuts] : cases) {
+        const std::vector<QImage> quick = RunScript(script, shortcuts);
+        ASSERT_EQ(plain.size(), quick.size()) << name;
+        for (size_t i = 0; i < plain.size(); ++i)
+            ASSERT_EQ(quick[i], plain[i]) << name << ", picture " << i;
+    }
 }
