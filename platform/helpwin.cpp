@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,12 +11,14 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,6 +55,10 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     browser_->setOpenLinks(false); // the manual is read here; nothing is fetched
     contents_ = new QTreeWidget(this);
     contents_->setHeaderLabel(QStringLiteral("Contents"));
+    // Titles are never cut short: the column takes the width of the longest, and what does
+    // not fit the pane scrolls.
+    contents_->header()->setStretchLastSection(false);
+    contents_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     search_ = new QLineEdit(this);
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setClearButtonEnabled(true);
@@ -68,15 +75,15 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     searchRow->addWidget(state_);
     static_cast<QLabel *>(searchRow->itemAt(0)->widget())->setBuddy(search_);
 
-    auto *split = new QSplitter(this);
-    split->addWidget(contents_);
-    split->addWidget(browser_);
-    split->setStretchFactor(1, 3);
-    split->setSizes({240, 720});
+    split_ = new QSplitter(this);
+    split_->addWidget(contents_);
+    split_->addWidget(browser_);
+    split_->setStretchFactor(1, 3);
+    split_->setSizes({240, 720});
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
-    layout->addWidget(split, 1);
+    layout->addWidget(split_, 1);
     resize(980, 720);
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &t) { Find(t); });
@@ -137,6 +144,27 @@ void HelpWindow::BuildContents()
         parents.push_back(item);
     }
     contents_->expandToDepth(0);
+    FitContentsPane();
+}
+
+// Makes the contents pane as wide as the chapter titles it shows at first need, up to
+// half the window; the manual's text keeps the rest.
+void HelpWindow::FitContentsPane()
+{
+    const QFontMetrics fm(contents_->font());
+    const int margins = 2 * contents_->frameWidth() + 3 * fm.averageCharWidth() +
+                        contents_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, contents_);
+    int wanted = 0;
+    for (int i = 0; i < contents_->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *top = contents_->topLevelItem(i);
+        wanted = std::max(wanted, contents_->indentation() + fm.horizontalAdvance(top->text(0)));
+        for (int j = 0; top->isExpanded() && j < top->childCount(); ++j)
+            wanted = std::max(wanted, 2 * contents_->indentation() + fm.horizontalAdvance(top->child(j)->text(0)));
+    }
+    const QList<int> sizes = split_->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), width());
+    const int pane = std::clamp(wanted + margins, 240, total / 2);
+    split_->setSizes({pane, std::max(1, total - pane)});
 }
 
 QStringList HelpWindow::Headings() const

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QSplitter;
 class QTextBrowser;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -38,11 +39,13 @@ public:
 
 private:
     void BuildContents();
+    void FitContentsPane();
     void GoToBlock(int position);
     void ShowMatch(int index);
 
     QTextBrowser *browser_;
     QTreeWidget *contents_;
+    QSplitter *split_;
     QLineEdit *search_;
     QLabel *state_;
     QList<QTextCursor> matches_;

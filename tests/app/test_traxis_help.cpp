@@ -48,6 +48,22 @@ TEST_F(AppTest, HelpIndexAndF1ShowTheManualWithItsContents)
     EXPECT_GE(help->Contents()->topLevelItemCount(), 1);
     EXPECT_GE(help->Contents()->topLevelItem(0)->childCount(), 8); // the manual's chapters
     EXPECT_FALSE(help->testAttribute(Qt::WA_QuitOnClose)); // closing the main window still ends the program
+    // Every title the contents list first shows stands whole in the pane: none is cut short
+    // and none needs the pane scrolled sideways.
+    QTreeWidget *contents = help->Contents();
+    const QFontMetrics fm(contents->font());
+    std::vector<QTreeWidgetItem *> shown;
+    for (int i = 0; i < contents->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *top = contents->topLevelItem(i);
+        shown.push_back(top);
+        for (int j = 0; top->isExpanded() && j < top->childCount(); ++j)
+            shown.push_back(top->child(j));
+    }
+    for (QTreeWidgetItem *item : shown) {
+        const QRect cell = contents->visualItemRect(item);
+        EXPECT_LE(cell.left() + fm.horizontalAdvance(item->text(0)), std::min(cell.right(), contents->viewport()->width()))
+            << item->text(0).toStdString();
+    }
 
     // F1 brings the window back from wherever the focus is in the main window.
     help->hide();
