@@ -40,8 +40,9 @@ std::string ExecutableDirectory()
 #endif
 
 // The file to hand to dlopen: a bare name is looked for beside the executable (a build
-// folder), then in the driver folder of an installed program.
-std::string ResolveLibrary(const std::string &which)
+// folder), then in the driver folder of an installed program. A bare name found in neither
+// is left to the loader's search path, and `searched` tells where it was looked for.
+std::string ResolveLibrary(const std::string &which, std::string &searched)
 {
     std::string name = which;
     if (which == "sim")
@@ -55,14 +56,15 @@ std::string ResolveLibrary(const std::string &which)
     const std::string dir = ExecutableDirectory();
     if (!dir.empty()) {
         const std::filesystem::path exeDir(dir);
-        for (const std::filesystem::path &candidate :
-             {exeDir / name, (exeDir / TRAXIS_DRIVER_RELDIR / name).lexically_normal()}) {
+        const std::filesystem::path driverDir = (exeDir / TRAXIS_DRIVER_RELDIR).lexically_normal();
+        for (const std::filesystem::path &candidate : {exeDir / name, driverDir / name}) {
             std::error_code ec;
             if (std::filesystem::is_regular_file(candidate, ec))
                 return candidate.string();
         }
+        searched = "neither beside the program (" + exeDir.string() + ") nor in " + driverDir.string();
     }
-    return name; // the loader's search path
+    return name;
 }
 
 template <typename Fn>
@@ -93,11 +95,13 @@ bool LoadDriver(const std::string &which, std::string &error)
         error = "no driver library named";
         return false;
     }
-    std::string library = ResolveLibrary(which);
+    std::string searched;
+    std::string library = ResolveLibrary(which, searched);
     dlerror();
     void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        error = "cannot load driver library " + library + ": " + OneLine(dlerror());
+        error = "cannot load driver library " + library + ": " +
+                (searched.empty() ? "" : "it is " + searched + ", and the loader says: ") + OneLine(dlerror());
         return false;
     }
     DriverApi api;

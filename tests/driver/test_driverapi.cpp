@@ -35,6 +35,9 @@ TEST(DriverApi, FailuresGiveOneLineAndKeepTheBinding)
         {"/nonexistent/libnone.so", "cannot load driver library /nonexistent/libnone.so"},
         {std::string(TRAXIS_BIN_DIR) + "/libtraxis_partial_driver.so", "has no export STARTDVR"},
         {"libtraxis_partial_driver.so", "has no export STARTDVR"}, // found beside the program
+        // A bare name found nowhere: the message says where it was looked for.
+        {"libtraxis_nowhere.so", "libtraxis_nowhere.so: it is neither beside the program (" + std::string(TRAXIS_BIN_DIR) +
+                                     ") nor in "},
         {"", "no driver library named"},
     };
     for (const Case &c : cases) {
