@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "acquisition/driverapi.h"
 #include "acquisition/swpcycle.h"
@@ -97,6 +98,19 @@ std::string MissingAdapterNotice()
         return {};
     return "no adapter: the driver finds no printer port /" + std::to_string(hw.portIndex + 1) +
            " (hardware type -1), so no sweeps will arrive";
+}
+
+std::string MissingInputPaneNotice()
+{
+    const HardwareSelection &hw = hardwareSelection();
+    if (hw.driverConfig != nullptr && hw.driverConfig->hardwareType == -1 && LoadedDriverIsAudio()) {
+        // The driver takes its device from the same variable, with the same default.
+        const char *device = std::getenv("TRAXIS_AUDIO_DEVICE");
+        return "no sound input: the capture device \"" +
+               EscapeControlBytes(device && *device ? device : "default") +
+               "\" cannot be opened (hardware type -1), so no sweeps will arrive";
+    }
+    return MissingAdapterNotice();
 }
 
 void PrintErrorLine(const std::string &message)

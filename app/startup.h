@@ -38,6 +38,11 @@ void StopAcquisition();
 // stderr which device it could not open and why. The program goes on either way.
 std::string MissingAdapterNotice();
 
+// The same notice for the window program's status bar, which also tells of a sound input
+// whose device cannot be opened: the driver's stderr line has the reason, but a user of the
+// windows may never see it.
+std::string MissingInputPaneNotice();
+
 // Writes "traxis: MESSAGE" as one line on stderr, control characters shown escaped.
 void PrintErrorLine(const std::string &message);
 

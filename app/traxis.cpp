@@ -147,10 +147,10 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
         return false;
     // Without an adapter the program runs on (the bars and files still work), but the user
     // is told once why no sweep comes.
-    if (const std::string notice = MissingAdapterNotice(); !notice.empty()) {
+    if (const std::string notice = MissingAdapterNotice(); !notice.empty())
         PrintErrorLine(notice);
+    if (const std::string notice = MissingInputPaneNotice(); !notice.empty())
         frame_->ReportError(notice);
-    }
     frame_->StartSweepingNow();
     return true;
 }

@@ -162,6 +162,43 @@ TEST_F(NoAdapterTest, TheMessageLineAndStderrSayOnceThatNoAdapterAnswers)
     EXPECT_EQ(frame->PaneText(0).toStdString(), notice);
 }
 
+// The sound-input build whose capture device does not exist: the driver names it on stderr
+// with ALSA's reason, the status bar tells the user of the windows, and nothing speaks of a
+// printer port.
+class NoSoundInputTest : public AppTest {
+protected:
+    NoSoundInputTest() { driverLibrary = TRAXIS_BIN_DIR "/libtraxisdrv-audio.so"; }
+    void SetUp() override
+    {
+        setenv("TRAXIS_AUDIO_DEVICE", "no_such_capture", 1);
+        ::testing::internal::CaptureStderr();
+        AppTest::SetUp();
+        errorOutput = ::testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        unsetenv("TRAXIS_AUDIO_DEVICE");
+    }
+    std::string errorOutput;
+};
+
+TEST_F(NoSoundInputTest, TheMessageLineNamesTheDeviceAndStderrHasTheDriversOneLine)
+{
+    EXPECT_EQ(frame->PaneText(0).toStdString(),
+              "no sound input: the capture device \"no_such_capture\" cannot be opened (hardware "
+              "type -1), so no sweeps will arrive");
+    std::istringstream lines(errorOutput);
+    int told = 0, driverLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        told += line.find("no_such_capture") != std::string::npos;
+        driverLines += line.rfind("traxisdrv: cannot open audio capture device \"no_such_capture\": ", 0) == 0;
+    }
+    EXPECT_EQ(told, 1) << errorOutput;
+    EXPECT_EQ(driverLines, 1) << errorOutput;
+    EXPECT_EQ(errorOutput.find("printer port"), std::string::npos) << errorOutput;
+}
+
 TEST_F(AppTest, TheSimulatedBuildNeedsNoWordAboutTheAdapter)
 {
     EXPECT_EQ(frame->PaneText(0), QStringLiteral("Ready"));
