@@ -311,7 +311,9 @@ int RunLoaded(const Options &opt, HeadlessFrame &frame)
         return 128 + signal;
     }
     case RunEnd::TimedOut:
-        return Fail(FormatCString("timed out after %g seconds with ", opt.timeoutSeconds) +
+        return Fail(FormatCString(opt.timeoutSeconds == 1.0 ? "timed out after %g second with "
+                                                            : "timed out after %g seconds with ",
+                                  opt.timeoutSeconds) +
                         SweepsDone(counter, opt),
                     kTimedOutStatus);
     case RunEnd::OutputFailed:

@@ -30,8 +30,6 @@ std::string SystemReason()
     return std::strerror(errno);
 }
 
-} // namespace
-
 // What a path names when it is not a regular file, for the error message.
 const char *NotAFile(mode_t mode)
 {
@@ -45,6 +43,8 @@ const char *NotAFile(mode_t mode)
         return "is a socket, not a file";
     return "is not a regular file";
 }
+
+} // namespace
 
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
                    size_t maxBytes)
@@ -155,9 +155,29 @@ namespace {
 // completely is removed.
 bool WriteInPlace(const std::string &name, const std::string &text, std::string &error)
 {
-    std::FILE *file = std::fopen(name.c_str(), "wb");
+    // Only a regular file is written. Opening a named pipe would wait for a reader (the sweep
+    // tick with it), and a device is no place for a record: both are refused before anything
+    // waits on them, and nothing is truncated before the check.
+    struct stat info {};
+    if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = name + ": cannot write: " + NotAFile(info.st_mode);
+        return false;
+    }
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = name + ": cannot create: " + SystemReason();
+        return false;
+    }
+    // The name may have been given to something else since the stat.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = name + ": cannot write: " + NotAFile(info.st_mode);
+        ::close(fd);
+        return false;
+    }
+    std::FILE *file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
         error = name + ": cannot create: " + SystemReason();
+        ::close(fd);
         return false;
     }
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
@@ -194,7 +214,7 @@ bool WriteWholeFile(const std::string &name, const std::string &text, std::strin
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode)) {
-            error = name + ": cannot write: not a regular file";
+            error = name + ": cannot write: " + NotAFile(existing.st_mode);
             return false;
         }
         mode = existing.st_mode & 07777;

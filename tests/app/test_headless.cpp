@@ -201,7 +201,7 @@ TEST_F(HeadlessTest, MeasurementsThatCannotBeWrittenAreReported)
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
-TEST_F(HeadlessTest, AConfigurationThatIsNoFileIsRefusedWithoutWaitingForIt)
+TEST_F(HeadlessTest, PathsThatAreNoFilesAreRefusedWithoutWaitingForThem)
 {
     const std::string fifo = (dir / "pipe.cfg").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -214,6 +214,20 @@ TEST_F(HeadlessTest, AConfigurationThatIsNoFileIsRefusedWithoutWaitingForIt)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "traxis: " + c.path + ": is " + c.is + ", not a file\n");
     }
+    // Nor is anything written into a pipe: the settings and the log record it would take are
+    // refused, the next record of the series is written, and the pipe stays a pipe.
+    const std::string record = (dir / "run00000.000").string();
+    ASSERT_EQ(mkfifo(record.c_str(), 0600), 0);
+    Result r = Run({"--headless", "--sweeps", "2", "--log", (dir / "run00000").string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "traxis: " + record + ": cannot write: is a named pipe, not a file\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(record));
+    const std::string written = Slurp(dir / "run00000.001");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 518);
+    r = Run({"--headless", "--save-config", fifo});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "traxis: " + fifo + ": cannot write: is a named pipe, not a file\n");
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(HeadlessTest, BytesQuotedFromAFileAreEscaped)

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 
+#include <sys/stat.h>
+
 #include "platform/mdichild.h"
 
 namespace {
@@ -281,6 +283,15 @@ TEST_F(AppTest, LogWriteFailureShowsInTheMessagePane)
     ToggleLogging();
     EXPECT_NE(frame->PaneText(0), QStringLiteral("Ready"));
     EXPECT_FALSE(frame->PaneText(0).isEmpty());
+
+    // A record that would go into a named pipe is refused at once instead of waiting for a
+    // reader with the whole program.
+    const QString pipe = FilePath(QStringLiteral("pipe00000.000"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    logFileState().logBaseName = pipe.toStdString();
+    logFileState().logRestart = 0;
+    ToggleLogging();
+    EXPECT_EQ(frame->PaneText(0), pipe + QStringLiteral(": cannot write: is a named pipe, not a file"));
 }
 
 TEST_F(AppTest, ClosingTheFrameStopsTheTimersAndClosesEveryDocument)
