@@ -10,7 +10,10 @@
 #include <QPicture>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSvgGenerator>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,9 +140,19 @@ bool ExportViewPicture(CView &view, const QString &path, QString *error)
     if (!file.open(QIODevice::WriteOnly))
         return Fail(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     if (*format == PictureFormat::Png) {
-        // What the window shows, at the screen's device pixel ratio.
+        // What the window shows, at the screen's device pixel ratio: its drawing, without
+        // the scroll bars of a window smaller than its picture.
         view.UpdateWindow();
-        const QPixmap pixels = view.grab();
+        QRect shown = view.rect();
+        for (const QScrollBar *bar : view.findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly)) {
+            if (!bar->isVisible())
+                continue;
+            if (bar->orientation() == Qt::Vertical)
+                shown.setRight(std::min(shown.right(), bar->geometry().left() - 1));
+            else
+                shown.setBottom(std::min(shown.bottom(), bar->geometry().top() - 1));
+        }
+        const QPixmap pixels = view.grab(shown);
         if (pixels.isNull() || !pixels.save(&file, "PNG")) {
             file.cancelWriting();
             return Fail(error, QStringLiteral("Cannot write %1").arg(path));

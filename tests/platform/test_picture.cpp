@@ -91,6 +91,32 @@ TEST_F(PictureTest, PngIsTheWindowsPixels)
     EXPECT_TRUE(IsWhite(picture.pixel(50, 75)));
 }
 
+// A window smaller than its picture shows scroll bars; the PNG keeps the drawing it shows and
+// leaves the bars out.
+TEST_F(PictureTest, PngLeavesTheScrollBarsOut)
+{
+    view.resize(200, 120);
+    QCoreApplication::processEvents();
+    const QString path = dir.filePath("view.png");
+    ASSERT_TRUE(ExportViewPicture(view, path));
+    const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_LT(picture.width(), 200);
+    EXPECT_LT(picture.height(), 120);
+    EXPECT_GT(picture.width(), 150);
+    EXPECT_GT(picture.height(), 80);
+    // The last column and row are the drawing: the white ground or the blue block.
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb c = picture.pixel(picture.width() - 1, y);
+        ASSERT_TRUE(IsWhite(c) || IsBlue(c)) << "column at row " << y;
+    }
+    for (int x = 0; x < picture.width(); ++x) {
+        const QRgb c = picture.pixel(x, picture.height() - 1);
+        ASSERT_TRUE(IsWhite(c) || IsBlue(c)) << "row at column " << x;
+    }
+    EXPECT_TRUE(IsBlue(picture.pixel(150, 75)));
+}
+
 // The printed block is 1 x 0.5 inch; the picture is that plus 0.1 inch of margin all round.
 TEST_F(PictureTest, SvgIsThePrintedDrawingCutToWhatWasDrawn)
 {
