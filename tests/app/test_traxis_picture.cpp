@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSvgRenderer>
 
 #include "app/headless.h"
@@ -127,9 +128,20 @@ TEST_F(PictureAppTest, ExportPictureWritesTheSpectrumWindowAndReportsErrors)
     CView *spectrum = ActiveView();
     ASSERT_NE(spectrum, nullptr);
 
+    // The window's pixels up to its scroll bars (the spectrum window is taller than the MDI
+    // area gives it).
     ASSERT_TRUE(Export(FilePath(QStringLiteral("spectrum.png"))));
-    EXPECT_EQ(QImage(FilePath(QStringLiteral("spectrum.png"))).size(),
-              spectrum->grab().toImage().size());
+    const QImage png = QImage(FilePath(QStringLiteral("spectrum.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = spectrum->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QSize expected = whole.size();
+    for (const QScrollBar *bar : spectrum->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly)) {
+        if (bar->isVisible() && bar->orientation() == Qt::Vertical)
+            expected.setWidth(std::min(expected.width(), bar->geometry().left()));
+        else if (bar->isVisible())
+            expected.setHeight(std::min(expected.height(), bar->geometry().top()));
+    }
+    EXPECT_EQ(png.size(), expected);
+    EXPECT_EQ(png, whole.copy(QRect(QPoint(0, 0), png.size())));
     ASSERT_TRUE(Export(FilePath(QStringLiteral("spectrum.svg"))));
     const QImage svg = RenderSvg(FilePath(QStringLiteral("spectrum.svg")));
     ASSERT_FALSE(svg.isNull());
