@@ -1,7 +1,8 @@
 // Our bit-exact radix-2 transform against FFTW's single-precision complex transform (planned
 // with FFTW_MEASURE, on arrays of its own) and against the plain form of the same algorithm,
-// N = 256 ... 8192; at the end a table of the transform's time over FFTW's per size (medians
-// when run with --benchmark_repetitions; --benchmark_enable_random_interleaving alternates).
+// N = 256 ... 8192; at the end a table of the transform's time over FFTW's per size, as compute
+// runs it and forced onto each narrower kind of vectors (medians when run with
+// --benchmark_repetitions; --benchmark_enable_random_interleaving alternates).
 #include "spectrum/calcspec.h"
 #include "spectrum/fft_reference.h" // tests/spectrum
 
@@ -28,11 +29,10 @@ std::vector<float> testSignal(int n, float scale)
     return v;
 }
 
-// The vectors compute takes on this machine: wide where the processor has them.
+// The vectors compute takes on this machine: the widest the processor has.
 SpectrumCalculator::Vectors machineVectors()
 {
-    return SpectrumCalculator::haveWideVectors() ? SpectrumCalculator::Vectors::Wide
-                                                 : SpectrumCalculator::Vectors::Narrow;
+    return SpectrumCalculator::machineVectors();
 }
 
 // The transform as compute runs it: on the calculator's own arrays, at the size in force.
@@ -42,7 +42,7 @@ void runTransform(benchmark::State &state, SpectrumCalculator::Vectors kind)
     const int n = 1 << m;
     SpectrumCalculator &calc = spectrumCalculator();
     if (!calc.useVectors(kind)) {
-        state.SkipWithError("the processor has no AVX2");
+        state.SkipWithError("the processor lacks these vectors");
         return;
     }
     calc.setExponent(m);
@@ -63,7 +63,12 @@ void BM_Transform(benchmark::State &state)
     runTransform(state, machineVectors());
 }
 
-// The same transform forced onto the narrow (SSE) vectors.
+// The same transform forced onto the AVX2 vectors and onto the narrow (SSE) ones.
+void BM_TransformWide(benchmark::State &state)
+{
+    runTransform(state, SpectrumCalculator::Vectors::Wide);
+}
+
 void BM_TransformNarrow(benchmark::State &state)
 {
     runTransform(state, SpectrumCalculator::Vectors::Narrow);
@@ -150,24 +155,29 @@ public:
     {
         ConsoleReporter::Finalize();
         const auto &fftw = figures_["BM_Fftw"];
-        std::printf("\n%6s %12s %12s %12s %8s %8s\n", "N", "transform", "narrow", "FFTW",
-                    "ratio", "narrow");
+        // The transform as compute runs it, then forced onto the AVX2 and the SSE vectors; a
+        // dash where that one was not run.
+        const char *const families[] = {"BM_Transform", "BM_TransformWide", "BM_TransformNarrow"};
+        std::printf("\n%6s %12s %12s %12s %12s %8s %8s %8s\n", "N", "transform", "wide", "narrow",
+                    "FFTW", "ratio", "wide", "narrow");
         for (const auto &[args, ours] : figures_["BM_Transform"]) {
             const auto other = fftw.find(args);
             if (other == fftw.end()) {
                 continue;
             }
-            const auto &narrowFigures = figures_["BM_TransformNarrow"];
-            const auto narrow = narrowFigures.find(args);
-            std::printf("%6d %9.0f ns", 1 << args, ours.ns);
-            if (narrow != narrowFigures.end()) {
-                std::printf(" %9.0f ns", narrow->second.ns);
-            } else {
-                std::printf(" %12s", "-");
+            double ns[3] = {};
+            for (int f = 0; f < 3; ++f) {
+                const auto &figures = figures_[families[f]];
+                const auto found = figures.find(args);
+                ns[f] = found != figures.end() ? found->second.ns : 0.0;
             }
-            std::printf(" %9.0f ns %7.2fx", other->second.ns, ours.ns / other->second.ns);
-            if (narrow != narrowFigures.end()) {
-                std::printf(" %7.2fx", narrow->second.ns / other->second.ns);
+            std::printf("%6d", 1 << args);
+            for (double t : ns) {
+                t > 0.0 ? std::printf(" %9.0f ns", t) : std::printf(" %12s", "-");
+            }
+            std::printf(" %9.0f ns", other->second.ns);
+            for (double t : ns) {
+                t > 0.0 ? std::printf(" %7.2fx", t / other->second.ns) : std::printf(" %8s", "-");
             }
             std::printf("\n");
         }
@@ -185,6 +195,7 @@ private:
 } // namespace
 
 BENCHMARK(BM_Transform)->DenseRange(8, 13);
+BENCHMARK(BM_TransformWide)->DenseRange(8, 13);
 BENCHMARK(BM_TransformNarrow)->DenseRange(8, 13);
 BENCHMARK(BM_Fftw)->DenseRange(8, 13);
 BENCHMARK(BM_PlainTransform)->DenseRange(8, 13);

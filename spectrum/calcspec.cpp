@@ -85,11 +85,7 @@ SpectrumCalculator::SpectrumCalculator() : tables_(std::make_unique<calcspec_fft
     }
 
     buildTwiddleTables();
-#if defined(TRAXIS_WIDE_VECTORS)
-    if (haveWideVectors()) {
-        vectors_ = Vectors::Wide;
-    }
-#endif
+    vectors_ = machineVectors();
 
     fftSize = capacity;
     fftExponent = maxExponent;
@@ -140,49 +136,77 @@ void SpectrumCalculator::buildTwiddleTables()
             }
         }
     }
-    groupedTwiddles_.assign(total, 0.0f);
     tables_->stageRe = stageTwiddleRe_.data();
     tables_->stageIm = stageTwiddleIm_.data();
-    constexpr int kRun = 8;
-    for (int s = 0; s < calcspec_fft::kMaxExponent; ++s) {
-        for (int k = 1; k <= 3; ++k) {
-            tables_->grouped[s][k] = nullptr;
-            if (!used[s][k]) {
-                continue;
-            }
-            float *out = groupedTwiddles_.data() + offsets[s][k];
-            tables_->grouped[s][k] = out;
-            const int h = 1 << s;
-            for (int j0 = 0; j0 < h; j0 += kRun) {
-                for (int t = 0; t < k; ++t) {
-                    const int stage = 1 << (s + t);
-                    for (int q = 0; q < (1 << t); ++q) {
-                        for (int lane = 0; lane < kRun; ++lane) {
-                            const int from = stage + q * h + j0 + lane;
-                            out[lane] = stageTwiddleRe_[from];
-                            out[kRun + lane] = stageTwiddleIm_[from];
+    // The same twiddles in runs of 8 j for vectors of up to 8 lanes, and of 16 j for 16 lanes
+    // (groups from stage 4 on, whose half-blocks hold at least 16 points).
+    auto lay = [&](std::vector<float> &table, const float *(&grouped)[calcspec_fft::kMaxExponent][4],
+                   int run) {
+        table.assign(total, 0.0f);
+        for (int s = 0; s < calcspec_fft::kMaxExponent; ++s) {
+            for (int k = 0; k < 4; ++k) {
+                grouped[s][k] = nullptr;
+                const int h = 1 << s;
+                if (!used[s][k] || h < run) {
+                    continue;
+                }
+                float *out = table.data() + offsets[s][k];
+                grouped[s][k] = out;
+                for (int j0 = 0; j0 < h; j0 += run) {
+                    for (int t = 0; t < k; ++t) {
+                        const int stage = 1 << (s + t);
+                        for (int q = 0; q < (1 << t); ++q) {
+                            for (int lane = 0; lane < run; ++lane) {
+                                const int from = stage + q * h + j0 + lane;
+                                out[lane] = stageTwiddleRe_[from];
+                                out[run + lane] = stageTwiddleIm_[from];
+                            }
+                            out += 2 * run;
                         }
-                        out += 2 * kRun;
                     }
                 }
             }
         }
+    };
+    lay(groupedTwiddles_, tables_->grouped, 8);
+    lay(grouped16Twiddles_, tables_->grouped16, 16);
+}
+
+bool SpectrumCalculator::haveVectors(Vectors kind)
+{
+    switch (kind) {
+    case Vectors::Narrow:
+        return true;
+#if defined(TRAXIS_WIDE_VECTORS)
+    case Vectors::Wide: {
+        static const bool have = __builtin_cpu_supports("avx2");
+        return have;
+    }
+    case Vectors::Widest: {
+        static const bool have = __builtin_cpu_supports("avx2") &&
+                                 __builtin_cpu_supports("avx512f") &&
+                                 __builtin_cpu_supports("avx512vl");
+        return have;
+    }
+#endif
+    default:
+        return false;
     }
 }
 
-bool SpectrumCalculator::haveWideVectors()
+SpectrumCalculator::Vectors SpectrumCalculator::machineVectors()
 {
-#if defined(TRAXIS_WIDE_VECTORS)
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-#else
-    return false;
-#endif
+    for (Vectors kind : {Vectors::Widest, Vectors::Wide}) {
+        if (haveVectors(kind)) {
+            return kind;
+        }
+    }
+    return Vectors::Narrow;
 }
 
 bool SpectrumCalculator::useVectors(Vectors kind)
 {
-    if (kind == Vectors::Wide && !haveWideVectors()) {
+    if (!haveVectors(kind)) {
         return false;
     }
     vectors_ = kind;
@@ -260,6 +284,10 @@ void SpectrumCalculator::transform(float *re, float *im, int16_t exponent) const
         return; // outside the sizes the twiddle table covers
     }
 #if defined(TRAXIS_WIDE_VECTORS)
+    if (vectors_ == Vectors::Widest && exponent >= 6) {
+        calcspec_fft::transformWidest(*tables_, re, im, exponent, scratchRe_, scratchIm_);
+        return;
+    }
     if (vectors_ == Vectors::Wide && exponent >= 6) {
         calcspec_fft::transformWide(*tables_, re, im, exponent, scratchRe_, scratchIm_);
         return;

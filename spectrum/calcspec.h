@@ -36,13 +36,17 @@ public:
     // re and im hold 2^exponent floats each and must not overlap.
     void transform(float *re, float *im, int16_t exponent) const;
 
-    // The vectors the transform runs on: wide (AVX2) where the processor has them, else
-    // narrow. Both give the same floats; tests force each. Asking for wide vectors on a
-    // processor without them changes nothing and returns false.
-    enum class Vectors : uint8_t { Narrow, Wide };
+    // The vectors the transform runs on: the widest the processor has of narrow (SSE), wide
+    // (AVX2) and widest (AVX-512, 16 lanes for the later stages). All give the same floats;
+    // tests force each. Asking for vectors the processor lacks changes nothing and returns
+    // false.
+    enum class Vectors : uint8_t { Narrow, Wide, Widest };
     bool useVectors(Vectors kind);
     Vectors vectorsInUse() const { return vectors_; }
-    static bool haveWideVectors();
+    static bool haveVectors(Vectors kind);
+    static bool haveWideVectors() { return haveVectors(Vectors::Wide); }
+    // The widest kind this processor has: what compute uses unless told otherwise.
+    static Vectors machineVectors();
 
     // Result and work arrays, each allocated once for capacity points (bins: capacity/2).
     float *realPart = nullptr;
@@ -84,6 +88,7 @@ private:
     std::vector<float> stageTwiddleRe_; // stage s: the 2^s twiddles of the recurrence at 2^s
     std::vector<float> stageTwiddleIm_;
     std::vector<float> groupedTwiddles_; // the stage groups' twiddles in the order they are read
+    std::vector<float> grouped16Twiddles_; // the same in runs of 16 j, for 16-lane vectors
     std::unique_ptr<calcspec_fft::Tables> tables_;
     Vectors vectors_ = Vectors::Narrow;
 };

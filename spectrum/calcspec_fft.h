@@ -1,11 +1,13 @@
 // The spectrum calculator's transform kernels, written once over a vector type and compiled
-// twice: for 4-lane vectors in calcspec.cpp and for 8-lane vectors in calcspec_avx2.cpp, which
-// is built for processors with AVX2. Everything here except the two entry points has internal
-// linkage, so no copy compiled for the wider vectors can stand in for the narrow one.
+// three times: for 4-lane vectors in calcspec.cpp, for 8-lane vectors in calcspec_avx2.cpp,
+// built for processors with AVX2, and in calcspec_avx512.cpp for processors with AVX-512, where
+// the stage groups whose butterflies lie at least 16 points apart run on 16-lane vectors and
+// the rest on 8-lane ones. Everything here except the entry points has internal linkage, so no
+// copy compiled for wider vectors can stand in for a narrower one.
 //
 // Every lane of a vector does the float operations of one butterfly of the plain radix-2
-// algorithm, in its order; only the grouping of butterflies differs. Both translation units are
-// compiled without fused multiply-add contraction.
+// algorithm, in its order; only the grouping of butterflies differs. All three translation
+// units are compiled without fused multiply-add contraction.
 #pragma once
 
 #include <cstdint>
@@ -25,15 +27,20 @@ struct Tables {
     // consecutive j, the 2^count - 1 twiddles the group's butterflies read, each as eight real
     // parts then eight imaginary parts, in the order the kernel reads them.
     const float *grouped[kMaxExponent][4];
+    // The same for runs of sixteen consecutive j (sixteen real parts, sixteen imaginary parts),
+    // for the groups from stage 4 on.
+    const float *grouped16[kMaxExponent][4];
 };
 
 // In-place transform of 2^exponent points (5 <= exponent <= kMaxExponent for the narrow path,
-// 6 <= exponent for the wide one); scratch holds 2^exponent points per part and may not overlap
+// 6 <= exponent for the wider ones); scratch holds 2^exponent points per part and may not overlap
 // re or im.
 void transformNarrow(const Tables &tables, float *re, float *im, int exponent, float *scratchRe,
                      float *scratchIm);
 void transformWide(const Tables &tables, float *re, float *im, int exponent, float *scratchRe,
                    float *scratchIm);
+void transformWidest(const Tables &tables, float *re, float *im, int exponent, float *scratchRe,
+                     float *scratchIm);
 
 namespace {
 
@@ -215,14 +222,15 @@ inline void firstStages(const float *srcRe, const float *srcIm, float *dstRe, fl
 
 // Stages S .. S + K - 1 (h = 2^S) over points [begin, end), read from src and written to dst
 // (which may be the same arrays): each block of 2^K h points is loaded once per run of L
-// consecutive j, and the butterflies of all K stages run on it.
-template <typename V, int L, int S, int K>
+// consecutive j, and the butterflies of all K stages run on it. The grouped table holds runs
+// of kRun j (L <= kRun).
+template <typename V, int L, int S, int K, int kRun>
 inline void stageGroup(const float *srcRe, const float *srcIm, float *dstRe, float *dstIm,
                        int begin, int end, const float *grouped)
 {
     constexpr int h = 1 << S;
     constexpr int P = 1 << K;
-    constexpr int kRun = 8; // j per run of the grouped table
+    static_assert(L <= kRun && L <= h, "a vector's lanes lie within one run and one half-block");
     for (int b = begin; b < end; b += P * h) {
         const float *w = grouped;
         for (int j = 0; j < h; j += L) {
@@ -259,8 +267,9 @@ inline void stageGroup(const float *srcRe, const float *srcIm, float *dstRe, flo
 }
 
 // Stage groups G, G + 1, ... of plan M below group End over points [begin, end); group 0
-// reads from the scratch arrays.
-template <typename V, int L, int M, int G, int End>
+// reads from the scratch arrays. Groups whose half-blocks hold at least LB points run on the
+// vectors VB of LB lanes where those are wider than V (LB = 16 reads the 16-j table).
+template <typename V, int L, typename VB, int LB, int M, int G, int End>
 inline void runGroups(const Tables &tables, const float *scratchRe, const float *scratchIm,
                       float *re, float *im, int begin, int end)
 {
@@ -268,9 +277,15 @@ inline void runGroups(const Tables &tables, const float *scratchRe, const float 
         constexpr StagePlan plan = stagePlan(M);
         constexpr int S = plan.first[G];
         constexpr int K = plan.count[G];
-        stageGroup<V, L, S, K>(G == 0 ? scratchRe : re, G == 0 ? scratchIm : im, re, im, begin,
-                               end, tables.grouped[S][K]);
-        runGroups<V, L, M, G + 1, End>(tables, scratchRe, scratchIm, re, im, begin, end);
+        const float *srcRe = G == 0 ? scratchRe : re;
+        const float *srcIm = G == 0 ? scratchIm : im;
+        if constexpr (LB > L && (1 << S) >= LB) {
+            static_assert(LB == 16, "the wider table has runs of 16");
+            stageGroup<VB, LB, S, K, 16>(srcRe, srcIm, re, im, begin, end, tables.grouped16[S][K]);
+        } else {
+            stageGroup<V, L, S, K, 8>(srcRe, srcIm, re, im, begin, end, tables.grouped[S][K]);
+        }
+        runGroups<V, L, VB, LB, M, G + 1, End>(tables, scratchRe, scratchIm, re, im, begin, end);
     }
 }
 
@@ -288,7 +303,7 @@ template <int M> constexpr int blockedGroups()
 // The whole transform of 2^M points: the first pass into scratch, then the stage groups back
 // into re and im, those that fit a sub-block sub-block by sub-block, the others over all
 // points.
-template <typename V, int L, int M>
+template <typename V, int L, typename VB, int LB, int M>
 inline void transformOf(const Tables &tables, float *re, float *im, float *scratchRe,
                         float *scratchIm)
 {
@@ -299,29 +314,29 @@ inline void transformOf(const Tables &tables, float *re, float *im, float *scrat
     static_assert(blocked > 0, "the first group reads the scratch arrays");
     firstStages<V, L, M>(re, im, scratchRe, scratchIm, tables.stageRe, tables.stageIm);
     for (int b = 0; b < n; b += block) {
-        runGroups<V, L, M, 0, blocked>(tables, scratchRe, scratchIm, re, im, b, b + block);
+        runGroups<V, L, VB, LB, M, 0, blocked>(tables, scratchRe, scratchIm, re, im, b, b + block);
     }
-    runGroups<V, L, M, blocked, groups>(tables, scratchRe, scratchIm, re, im, 0, n);
+    runGroups<V, L, VB, LB, M, blocked, groups>(tables, scratchRe, scratchIm, re, im, 0, n);
 }
 
-template <typename V, int L>
+template <typename V, int L, typename VB = V, int LB = L>
 inline void runTransform(const Tables &tables, float *re, float *im, int exponent,
                          float *scratchRe, float *scratchIm)
 {
     switch (exponent) {
     case 5:
         if constexpr (L <= 4) {
-            transformOf<V, L, 5>(tables, re, im, scratchRe, scratchIm);
+            transformOf<V, L, VB, LB, 5>(tables, re, im, scratchRe, scratchIm);
         }
         break;
-    case 6: transformOf<V, L, 6>(tables, re, im, scratchRe, scratchIm); break;
-    case 7: transformOf<V, L, 7>(tables, re, im, scratchRe, scratchIm); break;
-    case 8: transformOf<V, L, 8>(tables, re, im, scratchRe, scratchIm); break;
-    case 9: transformOf<V, L, 9>(tables, re, im, scratchRe, scratchIm); break;
-    case 10: transformOf<V, L, 10>(tables, re, im, scratchRe, scratchIm); break;
-    case 11: transformOf<V, L, 11>(tables, re, im, scratchRe, scratchIm); break;
-    case 12: transformOf<V, L, 12>(tables, re, im, scratchRe, scratchIm); break;
-    case 13: transformOf<V, L, 13>(tables, re, im, scratchRe, scratchIm); break;
+    case 6: transformOf<V, L, VB, LB, 6>(tables, re, im, scratchRe, scratchIm); break;
+    case 7: transformOf<V, L, VB, LB, 7>(tables, re, im, scratchRe, scratchIm); break;
+    case 8: transformOf<V, L, VB, LB, 8>(tables, re, im, scratchRe, scratchIm); break;
+    case 9: transformOf<V, L, VB, LB, 9>(tables, re, im, scratchRe, scratchIm); break;
+    case 10: transformOf<V, L, VB, LB, 10>(tables, re, im, scratchRe, scratchIm); break;
+    case 11: transformOf<V, L, VB, LB, 11>(tables, re, im, scratchRe, scratchIm); break;
+    case 12: transformOf<V, L, VB, LB, 12>(tables, re, im, scratchRe, scratchIm); break;
+    case 13: transformOf<V, L, VB, LB, 13>(tables, re, im, scratchRe, scratchIm); break;
     default: break;
     }
 }

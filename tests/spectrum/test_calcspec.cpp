@@ -99,19 +99,29 @@ TEST(SpectrumCalculator, StartsAt256PointsWithBlackmanHarris)
     EXPECT_EQ(&spectrumCalculator(), &spectrumCalculator());
 }
 
-// The vector kinds this machine can run; the wide one is missing without AVX2.
+constexpr SpectrumCalculator::Vectors kAllKinds[] = {SpectrumCalculator::Vectors::Narrow,
+                                                     SpectrumCalculator::Vectors::Wide,
+                                                     SpectrumCalculator::Vectors::Widest};
+
+// The vector kinds this machine can run: the wide one needs AVX2, the widest AVX-512.
 std::vector<SpectrumCalculator::Vectors> vectorKinds()
 {
-    std::vector<SpectrumCalculator::Vectors> kinds{SpectrumCalculator::Vectors::Narrow};
-    if (SpectrumCalculator::haveWideVectors()) {
-        kinds.push_back(SpectrumCalculator::Vectors::Wide);
+    std::vector<SpectrumCalculator::Vectors> kinds;
+    for (SpectrumCalculator::Vectors kind : kAllKinds) {
+        if (SpectrumCalculator::haveVectors(kind)) {
+            kinds.push_back(kind);
+        }
     }
     return kinds;
 }
 
 const char *kindName(SpectrumCalculator::Vectors kind)
 {
-    return kind == SpectrumCalculator::Vectors::Wide ? "wide" : "narrow";
+    switch (kind) {
+    case SpectrumCalculator::Vectors::Wide: return "wide";
+    case SpectrumCalculator::Vectors::Widest: return "widest";
+    default: return "narrow";
+    }
 }
 
 TEST(SpectrumCalculator, TransformGivesThePlainAlgorithmsFloatsBitForBit)
@@ -150,16 +160,19 @@ TEST(SpectrumCalculator, TransformGivesThePlainAlgorithmsFloatsBitForBit)
     }
 }
 
-TEST(SpectrumCalculator, WideVectorsOnlyWhereTheProcessorHasThem)
+TEST(SpectrumCalculator, WiderVectorsOnlyWhereTheProcessorHasThem)
 {
     SpectrumCalculator calc;
-    const bool wide = SpectrumCalculator::haveWideVectors();
-    EXPECT_EQ(calc.vectorsInUse(),
-              wide ? SpectrumCalculator::Vectors::Wide : SpectrumCalculator::Vectors::Narrow);
-    EXPECT_TRUE(calc.useVectors(SpectrumCalculator::Vectors::Narrow));
-    EXPECT_EQ(calc.useVectors(SpectrumCalculator::Vectors::Wide), wide);
-    EXPECT_EQ(calc.vectorsInUse(),
-              wide ? SpectrumCalculator::Vectors::Wide : SpectrumCalculator::Vectors::Narrow);
+    // A new calculator takes the widest kind there is.
+    const std::vector<SpectrumCalculator::Vectors> kinds = vectorKinds();
+    EXPECT_EQ(calc.vectorsInUse(), kinds.back());
+    EXPECT_EQ(SpectrumCalculator::machineVectors(), kinds.back());
+    for (SpectrumCalculator::Vectors kind : kAllKinds) {
+        const SpectrumCalculator::Vectors before = calc.vectorsInUse();
+        const bool have = SpectrumCalculator::haveVectors(kind);
+        EXPECT_EQ(calc.useVectors(kind), have) << kindName(kind);
+        EXPECT_EQ(calc.vectorsInUse(), have ? kind : before) << kindName(kind);
+    }
 }
 
 // compute on the calculator's own arrays gives the floats of the plain steps: scaling, window,
