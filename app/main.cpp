@@ -86,9 +86,10 @@ int RunWindowProgram(int argc, char **argv)
         if (watchSweep && live) {
             watch = std::make_unique<FirstSweepWatch>(*live, [&app, &options, &watch] {
                 CMainFrame *frame = app.MainFrame();
-                // On the screen, not only on the view's surface, before anything else happens.
+                // On the screen, not only on the view's surface, before anything else happens:
+                // the repaints still waiting run now.
                 if (frame)
-                    frame->repaint();
+                    QCoreApplication::sendPostedEvents(frame, QEvent::UpdateRequest);
                 if (frame && !options.screenshotPath.empty())
                     frame->grab().save(QString::fromStdString(options.screenshotPath));
                 if (watch)

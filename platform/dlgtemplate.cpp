@@ -231,8 +231,11 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host,
     }
     case ControlKind::DropDownList: {
         auto *l = new DropDownList(host);
+        // All at once: the list fits its font to them once, not once per entry.
+        QStringList items;
         for (const std::string &item : c.items)
-            l->addItem(QString::fromStdString(item));
+            items << QString::fromStdString(item);
+        l->addItems(items);
         l->setCurrentIndex(-1);
         // The template's height includes the dropped part; the closed part is one line with
         // a thin frame.
@@ -294,16 +297,36 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host,
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
 {
     // Entries filled in at run time (rates, ranges) are fitted as they come.
-    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { entriesChanged(); });
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { entriesChanged(); });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { entriesChanged(); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { entriesChanged(first, last); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { entriesChanged(-1, -1); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { entriesChanged(-1, -1); });
 }
 
-void DropDownList::entriesChanged()
+// Entries first..last were added (-1: the entries changed otherwise). A list that keeps its
+// host's font needs another width only when its widest entry changes, so its host lays out
+// its row again only then: a list filled entry by entry costs a few layouts, not one each.
+void DropDownList::entriesChanged(int first, int last)
 {
     FitEntries();
-    if (keepsHostFont && onEntriesChanged)
-        onEntriesChanged();
+    if (!keepsHostFont || !onEntriesChanged)
+        return;
+    const QFontMetrics fm(font());
+    int widest = 0;
+    if (first >= 0 && widestKnown_ && fontOfWidest_ == font()) {
+        widest = widest_;
+        for (int i = first; i <= last && i < count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+    } else {
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+    }
+    if (widestKnown_ && widest == widest_ && fontOfWidest_ == font())
+        return;
+    widestKnown_ = true;
+    widest_ = widest;
+    fontOfWidest_ = font();
+    onEntriesChanged();
 }
 
 void DropDownList::hidePopup()

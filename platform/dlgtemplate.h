@@ -113,9 +113,13 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void entriesChanged();
+    void entriesChanged(int first, int last);
 
     bool fitting_ = false;
+    // The widest entry in `fontOfWidest_` when the host last laid the row out for it.
+    bool widestKnown_ = false;
+    int widest_ = 0;
+    QFont fontOfWidest_;
 };
 
 // The units a template is laid out in: the classic units for the classic dialog face (so
