@@ -200,7 +200,8 @@ bool ParseOptions(int argc, char **argv, Options &opt, std::string &error)
             const auto r = std::from_chars(seconds.data(), end, opt.timeoutSeconds);
             if (r.ec != std::errc() || r.ptr != end || !(opt.timeoutSeconds > 0) ||
                 opt.timeoutSeconds > kMaxTimeoutSeconds) {
-                error = "--timeout needs a number of seconds above 0, not " + QuotedBytes(seconds);
+                error = "--timeout needs a number of seconds above 0 and at most 1000000000, not " +
+                        QuotedBytes(seconds);
                 return false;
             }
         } else if (arg.size() >= 2 && arg[0] == '/') {

@@ -111,6 +111,7 @@ TEST_F(HeadlessTest, ErrorsAreOneLineOnStderrWithANonZeroStatus)
     } cases[] = {
         {{"--headless", "--frobnicate"}, "--frobnicate"},
         {{"--headless", "--sweeps", "0"}, "--sweeps"},
+        {{"--headless", "--timeout", "1e300"}, "at most 1000000000, not \"1e300\""},
         {{"--headless", "--config"}, "--config"},
         {{"--headless", "--driver", (dir / "nolib.so").string()}, "nolib.so"},
         {{"--headless", "--config", (dir / "short.cfg").string()}, "short.cfg"},
