@@ -4,6 +4,10 @@
 #   traxis_install_drivers()   installs every shared library of the calling folder as a driver
 #                              build; driver/ defers it to the end of its CMakeLists.txt.
 
+# Installed binaries link only the distribution's libraries (the driver builds are loaded by
+# their full path), so they carry no library search path of their own.
+set(CMAKE_SKIP_INSTALL_RPATH ON)
+
 # The driver builds live in a private folder; the program finds them relative to itself.
 set(TRAXIS_INSTALL_DRIVERDIR "lib/traxis" CACHE STRING
     "Folder of the driver builds, relative to the install prefix")
