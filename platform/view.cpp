@@ -1,5 +1,6 @@
 #include "platform/view.h"
 
+#include "platform/mdichild.h"
 #include "platform/msgbox.h"
 #include "platform/picture.h"
 
@@ -157,8 +158,16 @@ void CView::OnFileExportPicture()
     prompt.filters = PictureFilters();
     prompt.defaultSuffix = QStringLiteral("png");
     prompt.saveMode = true;
-    if (const CDocument *doc = GetDocument())
-        prompt.initialName = QString::fromStdString(doc->GetTitle()) + QStringLiteral(".png");
+    // Named after the window's caption, so that each window of a document gets a name of its
+    // own ("Live1:2" as Live1-2.png).
+    QString name;
+    if (const CMDIChildWnd *frame = GetParentFrame())
+        name = frame->windowTitle();
+    if (const CDocument *doc = GetDocument(); name.isEmpty() && doc)
+        name = QString::fromStdString(doc->GetTitle());
+    if (!name.isEmpty())
+        prompt.initialName = name.replace(QLatin1Char(':'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('-')) +
+                             QStringLiteral(".png");
     const QString path = DoPromptFileName(prompt, this);
     if (path.isEmpty())
         return;

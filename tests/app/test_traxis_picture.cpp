@@ -131,6 +131,9 @@ TEST_F(PictureAppTest, ExportPictureWritesTheSpectrumWindowAndReportsErrors)
     // The window's pixels up to its scroll bars (the spectrum window is taller than the MDI
     // area gives it).
     ASSERT_TRUE(Export(FilePath(QStringLiteral("spectrum.png"))));
+    // Offered under a name of its own, not the scope window's.
+    ASSERT_EQ(frame->MDIGetActive()->windowTitle(), QStringLiteral("Live1:2"));
+    EXPECT_EQ(prompts.back().initialName, QStringLiteral("Live1-2.png"));
     const QImage png = QImage(FilePath(QStringLiteral("spectrum.png"))).convertToFormat(QImage::Format_RGB32);
     const QImage whole = spectrum->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QSize expected = whole.size();
