@@ -47,14 +47,23 @@ test: configure
 	cmake --build $(BUILD) --target all tests
 	ctest --test-dir $(BUILD) --output-on-failure -j4
 
-# Builds and runs every benchmark; the program's own runs under a virtual X display.
+# Builds and runs every benchmark; the program's own runs under a virtual X display. Each
+# writes its figures to BUILD/NAME.json as well; a table of the main ones, each with the
+# command that measures it, ends the run.
 BENCHES = bench_driver bench_core bench_scopeview bench_spectrum bench_spectrum_view bench_audio
+BENCH_JSON = --benchmark_out_format=json --benchmark_out=$(BUILD)
 bench: configure
 	@./tools/install-deps.sh bench
 	@$(MAKE) --no-print-directory reconfigure
 	cmake --build $(BUILD) --target all benchmarks
-	for b in $(BENCHES); do QT_QPA_PLATFORM=offscreen $(BUILD)/bin/$$b || exit 1; done
-	xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/bench_app
+	@rm -f $(addprefix $(BUILD)/,$(addsuffix .json,$(BENCHES) bench_app))
+	@for b in $(BENCHES); do \
+	  echo "== QT_QPA_PLATFORM=offscreen $(BUILD)/bin/$$b"; \
+	  QT_QPA_PLATFORM=offscreen $(BUILD)/bin/$$b $(BENCH_JSON)/$$b.json || exit 1; \
+	done
+	@echo '== xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/bench_app'
+	@xvfb-run -a -s "-screen 0 1280x1024x24" $(BUILD)/bin/bench_app $(BENCH_JSON)/bench_app.json
+	@python3 tools/bench-table.py $(BUILD)
 
 # Installs below PREFIX (inside DESTDIR when given); uninstall removes what was installed.
 install: build

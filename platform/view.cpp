@@ -363,13 +363,19 @@ CClientDC::CClientDC(CView *view) : CDC(&view->surface_, &view->surfaceTexts_), 
     SetTextPlaces(&view->surfacePlaces_);
 }
 
-// Shows anew only what was drawn through this context.
+// Shows anew only what was drawn through this context, where it is not hidden under the
+// scroll bars: repainting them would cost more than the drawing.
 CClientDC::~CClientDC()
 {
     if (!GetDirtyRects().empty())
         ++view_->surfaceGeneration_;
-    for (const CRect &r : GetDirtyRects())
-        view_->update(QRect(r.left - view_->scrollPos_.x, r.top - view_->scrollPos_.y, r.Width(), r.Height()));
+    const QRect shown = view_->ShownRect();
+    for (const CRect &r : GetDirtyRects()) {
+        const QRect damaged =
+            QRect(r.left - view_->scrollPos_.x, r.top - view_->scrollPos_.y, r.Width(), r.Height()).intersected(shown);
+        if (!damaged.isEmpty())
+            view_->update(damaged);
+    }
 }
 
 // ---- CScrollView ---------------------------------------------------------------------------
@@ -422,6 +428,11 @@ void CScrollView::OnPrepareDC(CDC &dc, CPrintInfo *info)
 }
 
 QSize CScrollView::sizeHint() const { return QSize(total_.cx, total_.cy); }
+
+QRect CScrollView::ShownRect() const
+{
+    return QRect(0, 0, vbar_->isVisible() ? vbar_->x() : width(), hbar_->isVisible() ? hbar_->y() : height());
+}
 
 void CScrollView::resizeEvent(QResizeEvent *event)
 {

@@ -140,6 +140,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
+    // The part of the widget the surface shows through: all of it, less what scroll bars cover.
+    virtual QRect ShownRect() const { return rect(); }
     // Resizes the retained surface (cleared) to `size` device pixels.
     void SetSurfaceSize(CSize size);
     // Called by scroll views when the scroll position changes.
@@ -193,6 +195,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    QRect ShownRect() const override;
     void resizeEvent(QResizeEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 

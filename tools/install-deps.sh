@@ -11,7 +11,7 @@ set -u
 
 group_run="build-essential cmake ninja-build qt6-base-dev qt6-svg-dev libasound2-dev fonts-dejavu-core"
 group_test="$group_run libgtest-dev libgmock-dev desktop-file-utils appstream locales python3 man-db"
-group_bench="$group_run libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth"
+group_bench="$group_run libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth python3"
 group_fuzz="$group_run clang libclang-rt-dev"
 group_package="$group_run dpkg-dev desktop-file-utils appstream"
 

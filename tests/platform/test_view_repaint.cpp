@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -259,4 +260,47 @@ TEST(ViewRepaint, BesideTheSurfaceTheWindowShowsTheBackground)
     EXPECT_EQ(shot.pixel(299, 150) | 0xff000000u, 0xffffffffu);
     EXPECT_EQ(shot.pixel(150, 199) | 0xff000000u, qRgb(0, 0, 255));
     EXPECT_EQ(shot.pixel(150, 200) | 0xff000000u, 0xffffffffu);
+}
+
+namespace {
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// Drawing that lies partly under the scroll bars repaints what shows of it and leaves the
+// bars alone.
+TEST(ViewRepaint, DrawingUnderTheScrollBarsLeavesThemAlone)
+{
+    RecordingView view;
+    view.resize(150, 120);
+    view.show();
+    settle();
+    std::vector<QScrollBar *> bars;
+    for (QScrollBar *bar : view.findChildren<QScrollBar *>())
+        if (bar->isVisible())
+            bars.push_back(bar);
+    ASSERT_EQ(bars.size(), 2u);
+    PaintCounter counter;
+    for (QScrollBar *bar : bars)
+        bar->installEventFilter(&counter);
+    view.painted = QRegion();
+    view.DrawLine({20, 40}, {299, 199}, RGB(255, 0, 0));
+    settle();
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_TRUE(view.painted.contains(QPoint(22, 41)));
+    for (QScrollBar *bar : bars)
+        EXPECT_FALSE(view.painted.intersects(bar->geometry()));
 }
