@@ -1,10 +1,11 @@
 // Our bit-exact radix-2 transform against FFTW's single-precision complex transform (planned
 // with FFTW_MEASURE, on arrays of its own) and against the plain form of the same algorithm,
 // N = 256 ... 8192; at the end a table of the transform's time over FFTW's per size, as compute
-// runs it and forced onto each narrower kind of vectors (medians when run with
-// --benchmark_repetitions; --benchmark_enable_random_interleaving alternates).
+// runs it and forced onto each narrower kind of vectors: medians of five alternating runs,
+// unless other --benchmark_repetitions are asked for.
 #include "spectrum/calcspec.h"
 #include "spectrum/fft_reference.h" // tests/spectrum
+#include "median_runs.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -203,8 +204,10 @@ BENCHMARK(BM_Compute)->DenseRange(8, 13);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::vector<char *> args = withMedianRuns(argc, argv, true);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
     RatioReporter reporter;

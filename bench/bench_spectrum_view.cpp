@@ -2,13 +2,15 @@
 // the transform, the level mapping and the redraw of traces and readouts, on the linear and on
 // the logarithmic axis. "steady" sweeps bring the same samples each time (as the simulated
 // waves do), "changing" ones a new noise every sweep, so that the trace moves in most columns;
-// "plain" draws as without any of the drawing's shortcuts. Runs on the offscreen platform.
+// "plain" draws as without any of the drawing's shortcuts. Runs on the offscreen platform;
+// medians of five runs unless other --benchmark_repetitions are asked for.
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "platform/dc.h"
 #include "platform/docview.h"
 #include "spectrum/wspecvw.h"
+#include "median_runs.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,7 +83,9 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char *> args = withMedianRuns(argc, argv, false);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
