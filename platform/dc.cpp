@@ -84,7 +84,7 @@ int StockFontPixelSize(int dpiY) { return std::max(1, static_cast<int>(std::lrou
 // retained surface is composed from these masks, so it is crisp, quick and the same each time.
 struct CDC::Glyphs {
     struct Glyph {
-        int advance = 0;
+        int advance = -1; // measured when first asked for
         int left = 0; // mask origin relative to the pen position on the baseline
         int top = 0;
         // Size of the mask: every set pixel lies inside it.
@@ -95,12 +95,12 @@ struct CDC::Glyphs {
         bool rendered = false;
     };
     QFont font;
+    QFontMetrics fm;
     TEXTMETRIC metrics;
     mutable std::array<Glyph, 256> glyphs;
 
-    Glyphs(int object, int pixelSize) : font(stockFont(object, pixelSize))
+    Glyphs(int object, int pixelSize) : font(stockFont(object, pixelSize)), fm(font)
     {
-        const QFontMetrics fm(font);
         metrics.tmAscent = fm.ascent();
         metrics.tmDescent = fm.descent();
         metrics.tmHeight = fm.ascent() + fm.descent();
@@ -108,13 +108,21 @@ struct CDC::Glyphs {
         metrics.tmInternalLeading = std::max(0, metrics.tmHeight - pixelSize);
         metrics.tmAveCharWidth = fm.averageCharWidth();
         metrics.tmMaxCharWidth = fm.maxWidth();
-        for (int c = 0; c < 256; ++c)
-            glyphs[c].advance = fm.horizontalAdvance(QChar(c < 32 ? ' ' : c));
+    }
+
+    // Measuring every character up front would cost more than a start-up's whole drawing.
+    int advance(unsigned char c) const
+    {
+        int &a = glyphs[c].advance;
+        if (a < 0)
+            a = fm.horizontalAdvance(QChar(c < 32 ? ' ' : c));
+        return a;
     }
 
     const Glyph &glyph(unsigned char c) const
     {
         Glyph &g = glyphs[c];
+        advance(c);
         if (g.rendered || c <= 32)
             return g;
         g.rendered = true;
@@ -158,7 +166,7 @@ struct CDC::Glyphs {
     {
         int w = 0;
         for (unsigned char c : text)
-            w += glyphs[c].advance;
+            w += advance(c);
         return w;
     }
 
