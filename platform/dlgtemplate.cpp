@@ -51,7 +51,7 @@ const QColor kGrayText(128, 128, 128);
 // Windows-sized icons are 32 x 32 pixels whatever the template says.
 constexpr int kIconPixels = 32;
 
-// Width steps (percent) a font is narrowed through when a text does not fit.
+// Width steps (percent) the stand-in dialog face is narrowed through to fit the classic units.
 constexpr int kStretchSteps[] = {100, 87, 75, 62, 56, 50};
 
 int LineHeight(const QStyleOption *opt, const QWidget *w)
@@ -157,39 +157,7 @@ int WidestText(const QFont &font, const QStringList &texts)
     return widest;
 }
 
-// `base`, narrowed step by step until the widest of `texts` fits `room` pixels (the
-// narrowest step when none does).
-QFont NarrowedToFit(const QFont &base, const QStringList &texts, int room)
-{
-    if (WidestText(base, texts) <= room)
-        return base;
-    const int start = base.stretch() > 0 ? base.stretch() : 100;
-    QFont font = base;
-    for (int step : kStretchSteps) {
-        const int stretch = start * step / 100;
-        if (stretch >= start)
-            continue;
-        font.setStretch(stretch);
-        if (WidestText(font, texts) <= room)
-            break;
-    }
-    return font;
-}
-
-// Gives a control whose text would be cut a narrower font (the template's font otherwise).
-void FitControlText(QWidget *w, const QString &text)
-{
-    if (text.isEmpty())
-        return;
-    const QRect room = ControlTextRect(w);
-    if (room.isEmpty())
-        return;
-    const QFont fitted = NarrowedToFit(w->font(), {text}, room.width());
-    if (fitted != w->font())
-        w->setFont(fitted);
-}
-
-QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host, bool narrowToFit)
+QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
 {
     const QString text = QString::fromStdString(c.text);
     QWidget *w = nullptr;
@@ -231,7 +199,7 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host,
     }
     case ControlKind::DropDownList: {
         auto *l = new DropDownList(host);
-        // All at once: the list fits its font to them once, not once per entry.
+        // All at once: the host measures them once, not once per entry.
         QStringList items;
         for (const std::string &item : c.items)
             items << QString::fromStdString(item);
@@ -274,12 +242,6 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host,
         if (QStyle *compact = TemplateControlStyle())
             w->setStyle(compact);
     w->setGeometry(rect);
-    if (auto *l = dynamic_cast<DropDownList *>(w)) {
-        l->keepsHostFont = !narrowToFit;
-        l->FitEntries();
-    } else if (narrowToFit) {
-        FitControlText(w, text);
-    }
     w->setProperty(kIdProperty, c.id);
     if (c.id >= 0)
         w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
@@ -296,20 +258,19 @@ QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host,
 
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
 {
-    // Entries filled in at run time (rates, ranges) are fitted as they come.
+    // Entries filled in at run time (rates, ranges) may need more room than the template gave.
     connect(model(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { entriesChanged(first, last); });
     connect(model(), &QAbstractItemModel::dataChanged, this, [this] { entriesChanged(-1, -1); });
     connect(model(), &QAbstractItemModel::modelReset, this, [this] { entriesChanged(-1, -1); });
 }
 
-// Entries first..last were added (-1: the entries changed otherwise). A list that keeps its
-// host's font needs another width only when its widest entry changes, so its host lays out
-// its row again only then: a list filled entry by entry costs a few layouts, not one each.
+// Entries first..last were added (-1: the entries changed otherwise). A list needs another
+// width only when its widest entry changes, so its host lays it out again only then: a list
+// filled entry by entry costs a few layouts, not one each.
 void DropDownList::entriesChanged(int first, int last)
 {
-    FitEntries();
-    if (!keepsHostFont || !onEntriesChanged)
+    if (!onEntriesChanged)
         return;
     const QFontMetrics fm(font());
     int widest = 0;
@@ -335,30 +296,6 @@ void DropDownList::hidePopup()
     QComboBox::hidePopup();
     if (wasOpen && onCloseUp)
         onCloseUp();
-}
-
-void DropDownList::FitEntries()
-{
-    if (fitting_ || !parentWidget())
-        return;
-    fitting_ = true;
-    QStringList texts;
-    for (int i = 0; i < count(); ++i)
-        texts << itemText(i);
-    // The dropped part keeps the host's font; it may grow wider than the closed part.
-    const QFont base = parentWidget()->font();
-    const QFont fitted = keepsHostFont ? base : NarrowedToFit(base, texts, ControlTextRect(this).width());
-    if (fitted != font())
-        setFont(fitted);
-    if (view() && view()->font() != base)
-        view()->setFont(base);
-    fitting_ = false;
-}
-
-void DropDownList::resizeEvent(QResizeEvent *event)
-{
-    QComboBox::resizeEvent(event);
-    FitEntries();
 }
 
 const DlgControl *DlgTemplate::Find(int controlId) const
@@ -516,6 +453,8 @@ QStringList ControlTexts(const QWidget *w)
     }
     if (auto *button = dynamic_cast<const QAbstractButton *>(w))
         return {button->text()};
+    if (auto *group = dynamic_cast<const QGroupBox *>(w))
+        return {group->title()};
     if (auto *label = dynamic_cast<const QLabel *>(w))
         return {label->text()};
     return {};
@@ -534,30 +473,84 @@ int WidthForTexts(const QWidget *w)
 
 } // namespace
 
-void TemplateControls::layOutRow(QWidget *host)
+void TemplateControls::layOut(QWidget *host)
 {
-    std::vector<size_t> order(widgets_.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return tpl_.controls[a].x < tpl_.controls[b].x; });
-    int shift = 0;
-    for (size_t i : order) {
+    const size_t n = widgets_.size();
+    // Where each control stands by its template: in dialog units for containment, in pixels
+    // for the rest (a list's height is its closed part, as built).
+    std::vector<QRect> dlu(n), at(n);
+    for (size_t i = 0; i < n; ++i) {
         const DlgControl &c = tpl_.controls[i];
-        QWidget *w = widgets_[i];
+        dlu[i] = QRect(c.x, c.y, c.cx, c.cy);
         const QRect r = units_.Rect(c.x, c.y, c.cx, c.cy);
-        w->setGeometry(r.x() + shift, w->y(), r.width(), w->height());
-        const int need = WidthForTexts(w);
-        if (need > r.width()) {
-            w->resize(need, w->height());
-            shift += need - r.width();
-        }
+        at[i] = QRect(r.x(), widgets_[i]->y(), r.width(), widgets_[i]->height());
     }
-    const QSize size = units_.Size(tpl_.cx, tpl_.cy) + QSize(shift, 0);
+    // The innermost frame around each control, if any.
+    std::vector<int> frame(n, -1);
+    for (size_t i = 0; i < n; ++i)
+        for (size_t g = 0; g < n; ++g)
+            if (g != i && tpl_.controls[g].kind == ControlKind::GroupBox && dlu[g].contains(dlu[i])
+                && (frame[i] < 0 || dlu[frame[i]].contains(dlu[g])))
+                frame[i] = static_cast<int>(g);
+    // Left to right, a frame before what it holds.
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        const DlgControl &ca = tpl_.controls[a], &cb = tpl_.controls[b];
+        if (ca.x != cb.x)
+            return ca.x < cb.x;
+        return ca.kind == ControlKind::GroupBox && cb.kind != ControlKind::GroupBox;
+    });
+    // A control that grows narrows the room to its right down to this gap (or the smaller
+    // one its template gives) before it moves the next control of its row along.
+    const int minGap = units_.X(2);
+    auto keptGap = [minGap](int gap) { return std::min(gap, minGap); };
+    std::vector<int> left(n), right(n);
+    std::vector<bool> placed(n, false);
+    int widest = 0;
+    for (size_t i : order) {
+        int shift = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const bool holds = tpl_.controls[j].kind == ControlKind::GroupBox && dlu[j].contains(dlu[i]);
+            if (!placed[j] || holds || at[j].left() >= at[i].left()
+                || at[j].bottom() < at[i].top() || at[j].top() > at[i].bottom())
+                continue;
+            const int gap = at[i].left() - (at[j].right() + 1);
+            shift = std::max(shift, right[j] + keptGap(gap) - at[i].left());
+        }
+        if (frame[i] >= 0)
+            shift = std::max(shift, left[frame[i]] - at[frame[i]].left());
+        QWidget *w = widgets_[i];
+        w->setGeometry(at[i].left() + shift, at[i].top(), at[i].width(), at[i].height());
+        const int need = WidthForTexts(w);
+        if (need > at[i].width())
+            w->resize(need, w->height());
+        left[i] = w->x();
+        right[i] = w->x() + w->width();
+        placed[i] = true;
+        // A frame widens to hold what grew inside it.
+        for (int g = frame[i], inner = static_cast<int>(i); g >= 0; inner = g, g = frame[g]) {
+            const int margin = std::max(0, keptGap(at[g].right() - at[inner].right()));
+            if (right[inner] + margin <= right[g])
+                break;
+            right[g] = right[inner] + margin;
+            widgets_[g]->resize(right[g] - left[g], widgets_[g]->height());
+        }
+        widest = std::max(widest, at[i].right() + 1);
+    }
+    // Past the rightmost control the host keeps the margin its template gave, or the usual
+    // dialog margin of 7 units where that is less.
+    const int templateWidth = units_.X(tpl_.cx);
+    const int margin = std::clamp(templateWidth - widest, 0, units_.X(7));
+    int width = templateWidth;
+    for (size_t i = 0; i < n; ++i)
+        width = std::max(width, right[i] + margin);
+    const QSize size(width, units_.Y(tpl_.cy));
     if (host->size() != size || host->minimumSize() != size) {
         host->setMinimumSize(size);
         if (host->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
-            host->setMaximumSize(size); // a bar of fixed size stays fixed
+            host->setMaximumSize(size); // a host of fixed size stays fixed
         host->resize(size);
     }
 }
@@ -676,7 +669,7 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
             tc->radioGroups_.emplace_back();
             group = &tc->radioGroups_.back();
         }
-        QWidget *w = CreateControl(c, u, host, !tpl.child);
+        QWidget *w = CreateControl(c, u, host);
         tc->widgets_.push_back(w);
         if (c.id >= 0 && !tc->byId_.count(c.id))
             tc->byId_[c.id] = w;
@@ -708,15 +701,10 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
     }
     std::erase_if(tc->radioGroups_, [](const std::vector<int> &g) { return g.empty(); });
 
-    const QSize size = u.Size(tpl.cx, tpl.cy);
-    host->setMinimumSize(size);
-    host->resize(size);
-    if (tpl.child) {
-        tc->layOutRow(host);
-        for (QWidget *w : tc->widgets_)
-            if (auto *l = dynamic_cast<DropDownList *>(w))
-                l->onEntriesChanged = [tc, host] { tc->layOutRow(host); };
-    }
+    tc->layOut(host);
+    for (QWidget *w : tc->widgets_)
+        if (auto *l = dynamic_cast<DropDownList *>(w))
+            l->onEntriesChanged = [tc, host] { tc->layOut(host); };
     ApplyDialogColors(host);
     // Created last, so deleted after every control of the host.
     auto *holder = new ControlsHolder(tc, host);
@@ -761,7 +749,7 @@ CDialog::CDialog(const DlgTemplate &tpl, QWidget *parent) : QDialog(parent)
                    | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromStdString(tpl.caption));
     controls_ = BuildTemplate(tpl, this, [this](int id, ControlNotify code) { Dispatch(id, code); });
-    setFixedSize(controls_->Units().Size(tpl.cx, tpl.cy));
+    setFixedSize(minimumSize());
 }
 
 CDialog::~CDialog()

@@ -95,27 +95,19 @@ enum class ControlNotify {
 };
 using NotifyHandler = std::function<void(int id, ControlNotify code)>;
 
-// A drop-down list that reports the closing of its dropped part. Its closed part narrows its
-// font as far as needed for the widest entry to fit, also when the entries change later,
-// unless it keeps its host's font: then its host widens it (onEntriesChanged).
+// A drop-down list that reports the closing of its dropped part, and tells its host when its
+// entries change (onEntriesChanged), so that the host can give it the room they need.
 class DropDownList : public QComboBox {
 public:
     explicit DropDownList(QWidget *parent = nullptr);
     std::function<void()> onCloseUp;
-    bool keepsHostFont = false;
     std::function<void()> onEntriesChanged;
     // Also called when the list is merely hidden; only a dropped part that was open closes.
     void hidePopup() override;
-    // Fits the font to the entries; the builder calls it once the geometry is set.
-    void FitEntries();
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void entriesChanged(int first, int last);
 
-    bool fitting_ = false;
     // The widest entry in `fontOfWidest_` when the host last laid the row out for it.
     bool widestKnown_ = false;
     int widest_ = 0;
@@ -137,6 +129,8 @@ public:
     template <class W> W *ControlAs(int id) const { return dynamic_cast<W *>(Control(id)); }
     const DlgTemplate &Template() const { return tpl_; }
     const DialogUnits &Units() const { return units_; }
+    // Every control built, labels included, in template order.
+    const std::vector<QWidget *> &Widgets() const { return widgets_; }
     // The radio buttons of the group that holds `id`, in template order (empty if none).
     std::vector<int> RadioGroup(int id) const;
     // Check `id` and uncheck the rest of its group; an id outside any group unchecks nothing.
@@ -154,9 +148,10 @@ private:
     TemplateControls(const DlgTemplate &tpl, const DialogUnits &units) : tpl_(tpl), units_(units) {}
     void Notify(int id, ControlNotify code) const;
 
-    // A bar's row of controls: each as wide as its template says or its texts need in the
-    // bar's font, those to its right moved along by what it grew.
-    void layOutRow(QWidget *host);
+    // Each control as wide as its template says or its texts need in the host's font; what
+    // stands to its right in its row moves along by what it grew (less the free room it had),
+    // a frame widens to hold what it holds, and the host widens to hold every row.
+    void layOut(QWidget *host);
 
     DlgTemplate tpl_;
     DialogUnits units_;
@@ -168,9 +163,9 @@ private:
 
 // Build the controls of `tpl` as children of `host`, set the host's font and size (a modal
 // dialog gets a fixed size, a bar its minimum size) and return the lookup table, which the
-// host owns and deletes with itself. A dialog's texts that do not fit their controls get a
-// narrower font; a bar's controls keep the bar's font and grow instead (also when their
-// entries change later), which moves the rest of the row along and widens the bar.
+// host owns and deletes with itself. Every text shows in the host's font: a control whose
+// texts need more room than its template gives grows (also when a list's entries change
+// later), which moves the rest of its row along and may widen the host.
 TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHandler handler = {});
 
 // Colours of dialogs and message boxes for the whole program (background, text). Dialogs
