@@ -45,8 +45,9 @@ constexpr CRect kGraticule{60, 60, 560, 300};
 
 // The readout table below `rect` (settings and measurements of both channels), the sweep-rate
 // and log lines above it and the sweep stamp over its top edge, for `doc`. Leaves the fixed
-// font selected. The spectrum view draws it around its own plot too.
-void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect);
+// font selected. The spectrum view draws it around its own plot too. In print its lines are
+// spread three times as far apart, unless `spreadInPrint` is false.
+void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool spreadInPrint = true);
 
 // Where the log line of the readout table above `rect` ends (the one text of the table with
 // no bound on its length: a file's whole path); rect.left while no log is written. Selects
@@ -58,8 +59,9 @@ int LogLineRight(CDC &dc, const CRect &rect);
 std::string SweepRateText(int32_t samplePeriodNs);
 std::string VoltsPerDivisionText(const ChannelSettings &channel);
 
-// Line height of the selected font: tmHeight (three times that when printing) plus 2.
-int ReadoutLineHeight(const CDC &dc);
+// Line height of the selected font: tmHeight (three times that when printing, unless
+// `spreadInPrint` is false) plus 2.
+int ReadoutLineHeight(const CDC &dc, bool spreadInPrint = true);
 
 // The sweep of `doc` as text, one line per sample: the time, then the volts of each channel
 // ("%10f, %10f, %10f" and CR LF). A calibration gain of 0 is taken as 1 and stored so.

@@ -66,11 +66,11 @@ std::string VoltsPerDivisionText(const ChannelSettings &channel)
     return text;
 }
 
-int ReadoutLineHeight(const CDC &dc)
+int ReadoutLineHeight(const CDC &dc, bool spreadInPrint)
 {
     TEXTMETRIC tm;
     dc.GetTextMetrics(tm);
-    return tm.tmHeight * (dc.IsPrinting() ? 3 : 1) + 2;
+    return tm.tmHeight * (spreadInPrint && dc.IsPrinting() ? 3 : 1) + 2;
 }
 
 int LogLineRight(CDC &dc, const CRect &rect)
@@ -83,12 +83,12 @@ int LogLineRight(CDC &dc, const CRect &rect)
     return rect.left + dc.GetTextExtent(std::string_view(name).substr(0, end + 1)).cx;
 }
 
-void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect)
+void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool spreadInPrint)
 {
     const unsigned oldAlign = dc.SetTextAlign(TA_LEFT | TA_BOTTOM);
     dc.SelectStockObject(ANSI_FIXED_FONT);
     const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
-    const int lineH = ReadoutLineHeight(dc);
+    const int lineH = ReadoutLineHeight(dc, spreadInPrint);
 
     dc.TextOut(rect.left, rect.top - lineH,
                sweepCycle().loggingOn ? logFileState().logBaseName : std::string(66, ' '));

@@ -81,9 +81,10 @@ int16_t CWspecView::channel() const
 
 int CWspecView::lineHeight(CDC &dc) const
 {
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(tm);
-    return (dc.IsPrinting() ? 3 * tm.tmHeight : tm.tmHeight) + 2;
+    // Also in print: the page holds the window's scroll area at about the screen's size, and
+    // lines spread three times as far would run the readouts into the level label and the
+    // table off the page.
+    return ReadoutLineHeight(dc, false);
 }
 
 void CWspecView::Layout()
@@ -374,7 +375,7 @@ bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
         DrawLabels(dc);
     } else {
         if (doc) {
-            DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom});
+            DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom}, false);
         }
         DrawLeftReadouts(dc);
     }
@@ -582,7 +583,7 @@ void CWspecView::DrawLabels(CDC &dc)
 
     if (const CTraxisDoc *doc = GetDocument()) {
         DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right,
-                                         plotRect.bottom});
+                                         plotRect.bottom}, false);
     }
     DrawLeftReadouts(dc);
     DrawCursorTable(dc);
