@@ -111,6 +111,18 @@ inline void butterfly(V &xr, V &xi, V &yr, V &yi, const V &wr, const V &wi)
     xi = xi + ti;
 }
 
+// The butterfly for the twiddle (1, 0) that every stage starts with: a float times 1.0 is that
+// float, so only the products with the imaginary part (0.0) are formed.
+template <typename V> inline void butterflyUnit(V &xr, V &xi, V &yr, V &yi, const V &wi)
+{
+    const V tr = yr - yi * wi;
+    const V ti = yi + yr * wi;
+    yr = xr - tr;
+    xr = xr + tr;
+    yi = xi - ti;
+    xi = xi + ti;
+}
+
 // Exchanges rows and columns of a square of vectors: afterwards x[l][r] is the old x[r][l].
 template <typename V> inline void transposeSquare(V *x)
 {
@@ -161,8 +173,10 @@ inline void firstStages(const float *srcRe, const float *srcIm, float *dstRe, fl
     constexpr int kReversed2[4] = {0, 2, 1, 3};
     // Lane l's block starts rev(l) * 8 points after that of lane 0.
     constexpr int laneStride = 8 << groupBits;
-    V w0r, w0i, w1r[2], w1i[2], w2r[4], w2i[4];
-    splat(w0r, wRe[1]), splat(w0i, wIm[1]);
+    // Each stage's first twiddle is (1, 0) (the recurrence starts there): its butterflies need
+    // the imaginary part only.
+    V w0i, w1r[2], w1i[2], w2r[4], w2i[4];
+    splat(w0i, wIm[1]);
 #pragma GCC unroll 16
     for (int j = 0; j < 2; ++j) {
         splat(w1r[j], wRe[2 + j]), splat(w1i[j], wIm[2 + j]);
@@ -183,17 +197,16 @@ inline void firstStages(const float *srcRe, const float *srcIm, float *dstRe, fl
         }
 #pragma GCC unroll 16
         for (int r = 0; r < 8; r += 2) {
-            butterfly(xr[r], xi[r], xr[r + 1], xi[r + 1], w0r, w0i);
+            butterflyUnit(xr[r], xi[r], xr[r + 1], xi[r + 1], w0i);
         }
 #pragma GCC unroll 16
         for (int r = 0; r < 8; r += 4) {
-#pragma GCC unroll 16
-            for (int j = 0; j < 2; ++j) {
-                butterfly(xr[r + j], xi[r + j], xr[r + j + 2], xi[r + j + 2], w1r[j], w1i[j]);
-            }
+            butterflyUnit(xr[r], xi[r], xr[r + 2], xi[r + 2], w1i[0]);
+            butterfly(xr[r + 1], xi[r + 1], xr[r + 3], xi[r + 3], w1r[1], w1i[1]);
         }
+        butterflyUnit(xr[0], xi[0], xr[4], xi[4], w2i[0]);
 #pragma GCC unroll 16
-        for (int j = 0; j < 4; ++j) {
+        for (int j = 1; j < 4; ++j) {
             butterfly(xr[j], xi[j], xr[j + 4], xi[j + 4], w2r[j], w2i[j]);
         }
         float *outRe = dstRe + 8 * rev;
