@@ -25,6 +25,7 @@
 #include "platform/mdichild.h"
 #include "platform/msgbox.h"
 #include "platform/palette.h"
+#include "platform/modal.h"
 #include "resources/dlg_about.h"
 #include "resources/menus.h"
 #include "resources/strings.h"
@@ -375,7 +376,7 @@ void CTraxisApp::OnSaveConfigAs()
 void CTraxisApp::OnFilePrintSetup()
 {
     QPageSetupDialog dialog(SharedPrinter().get(), frame_.get());
-    dialog.exec();
+    ExecModal(dialog);
 }
 
 void SetApplicationIdentity()

@@ -1,6 +1,7 @@
 #include "platform/dlgtemplate.h"
 
 #include "platform/ddx.h"
+#include "platform/modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -774,7 +775,7 @@ int CDialog::DoModal()
             EndDialog(IDCANCEL);
         return resultCode_;
     }
-    exec();
+    ExecModal(*this);
     return resultCode_ ? resultCode_ : IDCANCEL;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/mdiframe.h"
 #include "platform/msgbox.h"
 #include "platform/view.h"
+#include "platform/modal.h"
 
 CDocTemplate::CDocTemplate(int resourceId, const QString &docString, DocumentFactory makeDocument,
                            ViewFactory makeView)
@@ -315,7 +316,7 @@ QString DoPromptFileName(const FilePrompt &prompt, QWidget *parent)
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
 }

@@ -1,6 +1,7 @@
 #include "platform/msgbox.h"
 
 #include "platform/dlgtemplate.h"
+#include "platform/modal.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -70,7 +71,7 @@ int ShowMessageBox(const QString &text, unsigned flags, QWidget *parent)
     QMessageBox box(IconOf(flags), record.title, text, ButtonsOf(flags), parent);
     box.setWindowModality(Qt::ApplicationModal);
     ApplyDialogColors(&box);
-    const int pressed = box.exec();
+    const int pressed = ExecModal(box);
     return AnswerOf(static_cast<QMessageBox::StandardButton>(pressed), flags);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/mdichild.h"
 #include "platform/msgbox.h"
 #include "platform/picture.h"
+#include "platform/modal.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -57,7 +58,7 @@ bool CView::DoPreparePrinting(CPrintInfo &info)
         return true;
     QPrintDialog dialog(info.printer.get(), this);
     dialog.setMinMax(info.minPage, info.maxPage);
-    return dialog.exec() == QDialog::Accepted;
+    return ExecModal(dialog) == QDialog::Accepted;
 }
 
 void CView::OnBeginPrinting(CDC &, CPrintInfo &) {}
@@ -115,7 +116,7 @@ void CView::OnFilePrintPreview()
     QPrintPreviewDialog dialog(info.printer.get(), this);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [this, &info](QPrinter *printer) { renderPages(*printer, printer, info); });
-    dialog.exec();
+    ExecModal(dialog);
     endPrinting(info);
 }
 

@@ -1,0 +1,21 @@
+#include "platform/modal.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+
+int ExecModal(QDialog &dialog)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    if (!previous && dialog.parentWidget())
+        previous = dialog.parentWidget()->window();
+    const int result = dialog.exec();
+    // A window manager hands the focus back itself; asking it to activate the window that had
+    // it a moment ago changes nothing there.
+    // A window that another modal dialog still blocks is left alone.
+    const QWidget *modal = QApplication::activeModalWidget();
+    if (previous && previous != &dialog && previous->isVisible() && !previous->isActiveWindow()
+        && (!modal || modal == previous))
+        previous->activateWindow();
+    return result;
+}
