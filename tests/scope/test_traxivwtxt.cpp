@@ -2,6 +2,7 @@
 #include "traxivw_fixture.h"
 
 #include "platform/clipboard.h"
+#include "tests/support/text_box_page.h"
 
 #include <QApplication>
 #include <QFile>
@@ -207,6 +208,19 @@ TEST_F(ScopeViewTest, PrintingCentresTheScaledPictureAndReleasesTheHold)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_GT(pdf.size(), 1000);
+}
+
+TEST_F(ScopeViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
+{
+    // A sweep measured and both cursor pairs set, so every readout and cursor text shows.
+    StartSweep();
+    Deliver(500, [](int ch, int i) { return static_cast<int16_t>((ch ? 40 : 60) * ((i / 25) % 2 ? 1 : -1)); },
+            HINT_SWEEP_COMPLETE);
+    view->OnLButtonDown(CPoint{335, 130});
+    view->OnRButtonDown(CPoint{225, 170});
+    TextBoxPage page(QSize(850, 1100), 100); // letter paper at 100 dpi
+    view->PrintOnDevice(page);
+    ExpectTextsOnThePageAndUncovered(page);
 }
 
 TEST_F(ScopeViewTest, ClosingThePrintDialogsReleasesTheHold)

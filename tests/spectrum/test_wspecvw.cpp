@@ -13,11 +13,10 @@
 #include "scope/traxivw.h"
 #include "spectrum/calcspec.h"
 #include "tests/support/program_state.h"
+#include "tests/support/text_box_page.h"
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QPaintEngine>
-#include <QPainterPath>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -422,75 +421,6 @@ TEST_F(SpectrumViewTest, ReadoutsBesideThePlotShowWholeHoweverLongTheirNumbers)
     EXPECT_EQ(view->cursors[0].cursorX[0], 100);
 }
 
-namespace {
-
-// A page that keeps, for every text drawn on it, the opaque box drawn under it just before.
-class TextBoxPage : public QPaintDevice {
-public:
-    struct Box {
-        QRectF rect;
-        QString text;
-    };
-    TextBoxPage(QSize size, int dpi) : engine_(this), size_(size), dpi_(dpi) {}
-    QPaintEngine *paintEngine() const override { return &engine_; }
-    std::vector<Box> boxes;
-    QRectF lastFill;
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return size_.width();
-        case PdmHeight: return size_.height();
-        case PdmWidthMM: return size_.width() * 254 / (10 * dpi_);
-        case PdmHeightMM: return size_.height() * 254 / (10 * dpi_);
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return dpi_;
-        case PdmDepth: return 32;
-        case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-        default: return 1;
-        }
-    }
-
-private:
-    class Engine : public QPaintEngine {
-    public:
-        explicit Engine(TextBoxPage *page) : QPaintEngine(AllFeatures), page_(page) {}
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawRects(const QRectF *rects, int count) override
-        {
-            if (count > 0)
-                page_->lastFill = rects[count - 1];
-        }
-        void drawRects(const QRect *rects, int count) override
-        {
-            if (count > 0)
-                page_->lastFill = QRectF(rects[count - 1]);
-        }
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawPath(const QPainterPath &) override {}
-        void drawTextItem(const QPointF &, const QTextItem &item) override
-        {
-            page_->boxes.push_back({page_->lastFill, item.text()});
-        }
-        Type type() const override { return User; }
-
-    private:
-        TextBoxPage *page_;
-    };
-    mutable Engine engine_;
-    QSize size_;
-    int dpi_;
-};
-
-} // namespace
-
 TEST_F(SpectrumViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
 {
     // Every readout shown: both cursor pairs, so the band, distortion and delta lines are set.
@@ -501,18 +431,5 @@ TEST_F(SpectrumViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
     // A letter page at 100 dots per inch.
     TextBoxPage page(QSize(850, 1100), 100);
     view->PrintOnDevice(page);
-    ASSERT_GT(page.boxes.size(), 30u);
-    const QRectF sheet(0, 0, 850, 1100);
-    for (size_t i = 0; i < page.boxes.size(); ++i) {
-        const TextBoxPage::Box &a = page.boxes[i];
-        EXPECT_TRUE(sheet.contains(a.rect)) << a.text.toStdString();
-        for (size_t j = 0; j < page.boxes.size(); ++j) {
-            const TextBoxPage::Box &b = page.boxes[j];
-            // A text drawn again where it stood, or blanks over blanks, hide nothing.
-            if (i == j || b.text.trimmed().isEmpty() || (a.rect == b.rect && a.text == b.text))
-                continue;
-            EXPECT_FALSE(a.rect.intersects(b.rect))
-                << '"' << a.text.toStdString() << "\" covers \"" << b.text.toStdString() << '"';
-        }
-    }
+    ExpectTextsOnThePageAndUncovered(page);
 }
