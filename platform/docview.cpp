@@ -307,15 +307,7 @@ QString DoPromptFileName(const FilePrompt &prompt, QWidget *parent)
         dialog.setDefaultSuffix(prompt.defaultSuffix);
     if (!prompt.initialName.isEmpty())
         dialog.selectFile(prompt.initialName);
-    // The toolkit's own prompt (without a desktop's): its size, type and date columns as wide
-    // as their texts, which it would otherwise cut short, and the names in the room left.
-    if (auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
-        QHeaderView *header = details->header();
-        header->setStretchLastSection(false);
-        header->setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < header->count(); ++column)
-            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    }
+    FitFilePromptColumns(dialog);
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
@@ -329,6 +321,18 @@ FilePromptHook SetFilePromptHook(FilePromptHook hook)
 }
 
 QString AllFilesFilter() { return QStringLiteral("All Files (*)"); }
+
+void FitFilePromptColumns(QFileDialog &dialog)
+{
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!details)
+        return;
+    QHeaderView *header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
 
 namespace {
 

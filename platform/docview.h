@@ -15,6 +15,7 @@
 
 #include "acquisition/document.h"
 
+class QFileDialog;
 class QPrinter;
 class QWidget;
 class CView;
@@ -232,6 +233,11 @@ FilePromptHook SetFilePromptHook(FilePromptHook hook);
 
 // The filter that offers every file.
 QString AllFilesFilter();
+
+// The toolkit's own prompt (used where the desktop offers none): its size, type and date
+// columns as wide as their texts, which it would otherwise cut short, and the names in the
+// room left. Nothing happens to a desktop's prompt.
+void FitFilePromptColumns(QFileDialog &dialog);
 
 // The program's printer: Print Setup changes it, printing starts from its settings.
 std::shared_ptr<QPrinter> SharedPrinter();

@@ -1,9 +1,16 @@
-// A modal dialog hands the keyboard back: once it has closed, the window that was active before
-// it is active again, also where no window manager would see to it.
+// Modal dialogs and prompts: a dialog hands the keyboard back (once it has closed, the window
+// that was active before it is active again, also where no window manager would see to it), and
+// the toolkit's own file prompt shows its columns whole.
+#include "platform/docview.h"
 #include "platform/modal.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -30,4 +37,40 @@ TEST(ExecModal, TheWindowActiveBeforeADialogIsActiveAgainAfterIt)
         EXPECT_TRUE(wasActive);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; })) << accept;
     }
+}
+
+TEST(FilePrompt, TheToolkitsOwnPromptShowsItsColumnsWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("vorlan.cfg")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("0\n");
+    file.close();
+    QFileDialog dialog(nullptr, QStringLiteral("Open"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    auto *details = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
+    QCoreApplication::processEvents();
+    // Columns as a prompt brings them back from an earlier run: sized by hand, too narrow for
+    // their texts.
+    QHeaderView *header = details->header();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->resizeSection(0, 600);
+    for (int column = 1; column < header->count(); ++column)
+        header->resizeSection(column, 20);
+    FitFilePromptColumns(dialog);
+    QCoreApplication::processEvents();
+    // Size, type and date as wide as their widest text, the names in what is left, nothing
+    // beyond the view's width.
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView *>(details)->sizeHintForColumn(column))
+            << column;
+    }
+    EXPECT_LE(header->length(), details->viewport()->width());
 }
