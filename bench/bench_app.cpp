@@ -78,7 +78,13 @@ void BM_StartToFirstSweepDrawn(benchmark::State &state)
         state.SetIterationTime(r.wallSeconds);
     }
 }
-BENCHMARK(BM_StartToFirstSweepDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// The machine's other work moves single runs a good deal: the median of three is reported.
+BENCHMARK(BM_StartToFirstSweepDrawn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // Processor time (user and system) a running process has used so far, from /proc.
 double ProcessorSeconds(pid_t pid)
@@ -180,7 +186,9 @@ BENCHMARK(BM_FreeRunningProcessorShare)
     ->Args({0, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // Free-running on the sound-input build at 48 kHz with the windows of arg 2 above (one scope
 // window, one spectrum window of 8192 points): at the start-up settings (arg -1: the slowest
