@@ -1,28 +1,15 @@
 #include "driver/drvtimer.h"
 
-#include <time.h>
-
-#include <cerrno>
-
+#include <chrono>
 #include <system_error>
 
 namespace traxisdrv {
 
 namespace {
 
-constexpr long kNsPerSecond = 1000000000L;
+using Clock = std::chrono::steady_clock;
 // After a stall longer than this the schedule restarts from now instead of catching up.
-constexpr long kMaxLagNs = 100000000L;
-
-long long ToNs(const timespec &t) { return static_cast<long long>(t.tv_sec) * kNsPerSecond + t.tv_nsec; }
-
-timespec FromNs(long long ns)
-{
-    timespec t;
-    t.tv_sec = static_cast<time_t>(ns / kNsPerSecond);
-    t.tv_nsec = static_cast<long>(ns % kNsPerSecond);
-    return t;
-}
+constexpr auto kMaxLag = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -30,7 +17,10 @@ bool PeriodicTimer::Start(unsigned periodMs, void (*tick)(), unsigned ticksPerWa
 {
     if (thread_.joinable())
         return true;
-    stop_.store(false);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = false;
+    }
     try {
         thread_ = std::thread(&PeriodicTimer::Run, this, periodMs, tick,
                               ticksPerWake == 0 ? 1u : ticksPerWake);
@@ -44,30 +34,33 @@ void PeriodicTimer::Stop()
 {
     if (!thread_.joinable())
         return;
-    stop_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
     thread_.join();
 }
 
 void PeriodicTimer::Run(unsigned periodMs, void (*tick)(), unsigned ticksPerWake)
 {
-    const long long period = static_cast<long long>(periodMs) * 1000000LL * ticksPerWake;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long next = ToNs(now);
-    while (!stop_.load()) {
+    // The waits are on absolute times of the monotonic clock, so the ticks keep their pace
+    // however long each one takes.
+    const auto period = std::chrono::milliseconds(periodMs) * ticksPerWake;
+    auto next = Clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
         next += period;
-        timespec wake = FromNs(next);
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-            if (stop_.load())
-                return;
-        }
-        if (stop_.load())
+        if (wake_.wait_until(lock, next, [this] { return stop_; }))
             return;
-        for (unsigned i = 0; i < ticksPerWake && !stop_.load(); ++i)
+        // The ticks run unlocked, so a stop asked meanwhile is seen between two of them.
+        for (unsigned i = 0; i < ticksPerWake && !stop_; ++i) {
+            lock.unlock();
             tick();
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (ToNs(now) - next > kMaxLagNs)
-            next = ToNs(now);
+            lock.lock();
+        }
+        if (Clock::now() - next > kMaxLag)
+            next = Clock::now();
     }
 }
 

@@ -3,7 +3,8 @@
 #ifndef TRAXIS_DRIVER_DRVTIMER_H
 #define TRAXIS_DRIVER_DRVTIMER_H
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace traxisdrv {
@@ -15,13 +16,16 @@ public:
     // `ticksPerWake` above 1 the thread wakes once per that many periods and runs the ticks
     // it owes in a row, which keeps the count of ticks but costs far fewer wake-ups.
     bool Start(unsigned periodMs, void (*tick)(), unsigned ticksPerWake = 1);
-    // Stops and joins; safe when not running.
+    // Stops and joins; safe when not running. The thread is woken at once, not at its next
+    // tick, so stopping does not wait out the rest of a period.
     void Stop();
     bool Running() const { return thread_.joinable(); }
 
 private:
     void Run(unsigned periodMs, void (*tick)(), unsigned ticksPerWake);
-    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false; // guarded by mutex_
     std::thread thread_;
 };
 
