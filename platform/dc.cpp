@@ -530,6 +530,7 @@ void CDC::rasterLine(CPoint a, CPoint b)
     const long majorStep = xMajor ? sx : sy * rowStep, minorStep = xMajor ? sy * rowStep : sx;
     const QRgb penColour = 0xff000000u | toRgb(pen_.colour), gapColour = 0xff000000u | toRgb(bkColour_);
     const bool copySolid = period == 1 && rop2_ == R2_COPYPEN;
+    const bool skipSame = drawingShortcuts().unchangedPixels, spans = drawingShortcuts().spans;
     // First and last changed steps with their minor offsets.
     long firstChanged = -1, lastChanged = -1, firstMinor = 0, lastMinor = 0;
 
@@ -570,16 +571,16 @@ void CDC::rasterLine(CPoint a, CPoint b)
                 firstMinor = m;
             }
         };
-        if (copySolid && st.small == 0) {
+        if (copySolid && st.small == 0 && spans) {
             // A horizontal or vertical run: a span of one colour.
             for (long k = k0; k < k1; ++k, px += majorStep)
-                if (*px != penColour) {
+                if (!skipSame || *px != penColour) {
                     *px = penColour;
                     changedAt(k);
                 }
         } else if (copySolid) {
             for (long k = k0; k < k1; ++k) {
-                if (*px != penColour) {
+                if (!skipSame || *px != penColour) {
                     *px = penColour;
                     changedAt(k);
                 }
@@ -597,7 +598,7 @@ void CDC::rasterLine(CPoint a, CPoint b)
                 if (inDash || fillGaps) {
                     const QRgb colour = inDash ? penColour : gapColour;
                     const QRgb v = rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px);
-                    if (*px != v) {
+                    if (!skipSame || *px != v) {
                         *px = v;
                         changedAt(k);
                     }
@@ -622,7 +623,7 @@ void CDC::rasterLine(CPoint a, CPoint b)
                 QRgb *px = reinterpret_cast<QRgb *>(bits_ + y * stride_) + x;
                 const QRgb colour = inDash ? penColour : gapColour;
                 const QRgb v = rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px);
-                if (*px != v) {
+                if (!skipSame || *px != v) {
                     *px = v;
                     lastChanged = k;
                     lastMinor = xMajor ? std::abs(y - a.y) : std::abs(x - a.x);
@@ -697,8 +698,9 @@ bool CDC::solidLineInside(CPoint a, CPoint b)
     QRgb *px = reinterpret_cast<QRgb *>(bits_ + static_cast<long>(a.y) * stride_) + a.x;
     int x = a.x, y = a.y;
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the first and last pixel changed
+    const bool skipSame = drawingShortcuts().unchangedPixels;
     auto put = [&] {
-        if (*px == colour)
+        if (skipSame && *px == colour)
             return;
         *px = colour;
         if (x1 < 0) {
@@ -797,11 +799,12 @@ void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32
             return;
         // Only what changes counts as drawn: a block painted again over itself costs no repaint.
         int changedTop = -1, changedBottom = -1, changedLeft = n, changedRight = -1;
+        const bool skipSame = drawingShortcuts().unchangedPixels;
         for (int y = y0; y < y1; ++y) {
             QRgb *line = reinterpret_cast<QRgb *>(bits_ + y * stride_) + from;
             int first = -1, last = -1;
             auto put = [&](int x, QRgb v) {
-                if (line[x] != v) {
+                if (!skipSame || line[x] != v) {
                     line[x] = v;
                     last = x;
                     if (first < 0)
@@ -958,6 +961,7 @@ bool CDC::TextOut(int x, int y, std::string_view text)
     if (bkMode_ == OPAQUE)
         fillDeviceRect(box.left, box.top, box.right, box.bottom, bkColour_, PATCOPY);
     const QRgb colour = 0xff000000u | toRgb(textColour_);
+    const bool skipSame = drawingShortcuts().unchangedPixels;
     int penX = left;
     for (unsigned char c : text) {
         const auto &glyph = g.glyph(c);
@@ -969,7 +973,7 @@ bool CDC::TextOut(int x, int y, std::string_view text)
             const int x = ox + dx, y = oy + dy;
             if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_ && insideClipColumns(x)) {
                 QRgb &px = reinterpret_cast<QRgb *>(bits_ + y * stride_)[x];
-                if (px != colour) {
+                if (!skipSame || px != colour) {
                     px = colour;
                     changed = true;
                 }

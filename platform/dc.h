@@ -150,14 +150,19 @@ private:
 };
 
 // Shortcuts the drawing takes that leave the pixels as the plain way would: lines clipped
-// once and walked without bounds checks, opaque texts left out where they already stand, and
-// views redrawing only what changes. Tests turn each off to compare the surfaces.
+// once and walked without bounds checks, opaque texts left out where they already stand,
+// views redrawing only what changes, horizontal and vertical runs filled as spans, and pixels
+// that already hold what would be drawn left alone and not counted as drawn. Tests turn each
+// off to compare the surfaces.
 struct DrawingShortcuts {
     bool clippedLines = true;
     bool textMemory = true;
     bool unchangedColumns = true;
+    bool spans = true;
+    bool unchangedPixels = true;
 
     void Reset() { *this = DrawingShortcuts(); }
+    static DrawingShortcuts None() { return {false, false, false, false, false}; }
 };
 DrawingShortcuts &drawingShortcuts();
 

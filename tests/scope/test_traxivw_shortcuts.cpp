@@ -105,7 +105,7 @@ TEST(ScopeViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
         w.Sweep(9000.0, 0);
         w.Sweep(9000.0, 0);
     };
-    const DrawingShortcuts none{false, false, false};
+    const DrawingShortcuts none = DrawingShortcuts::None();
     const std::vector<QImage> plain = RunScript(script, none);
     // Every shortcut, and each one alone missing.
     const std::vector<std::pair<const char *, DrawingShortcuts>> cases = {
@@ -113,6 +113,8 @@ TEST(ScopeViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
         {"without clipped lines", {false, true, true}},
         {"without text memory", {true, false, true}},
         {"without unchanged columns", {true, true, false}},
+        {"without spans", {true, true, true, false, true}},
+        {"without unchanged pixels", {true, true, true, true, false}},
     };
     for (const auto &[name, shortcuts] : cases) {
         const std::vector<QImage> quick = RunScript(script, shortcuts);

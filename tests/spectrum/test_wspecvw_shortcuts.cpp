@@ -1,6 +1,6 @@
 // The spectrum window's surface after every hint is the same whether the drawing takes its
-// shortcuts (lines clipped once, texts left out where they stand, only changed columns
-// redrawn) or draws everything the plain way.
+// shortcuts or draws everything the plain way, with all of them and with each one alone
+// left out.
 #include "spectrum/wspecvw.h"
 
 #include "acquisition/swpcycle.h"
@@ -8,6 +8,8 @@
 #include "acquisition/vorlan.h"
 #include "platform/dc.h"
 #include "platform/docview.h"
+#include "spectrum/calcspec.h"
+#include "spectrum/spsetup.h"
 #include "tests/support/program_state.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,11 @@ struct Window {
     std::vector<QImage> shots;
 
     void Snap() { shots.push_back(view->Surface().copy()); }
+    void Repaint()
+    {
+        QCoreApplication::processEvents();
+        Snap();
+    }
     void Sweep()
     {
         doc->UpdateAllViews(nullptr, HINT_SWEEP_START);
@@ -47,26 +54,65 @@ struct Window {
             doc->samplesRead[ch] = 8200;
         }
     }
+    // A click beside the plot, left of it, takes the pair's X cursor away.
+    void PlaceAndRemoveCursors()
+    {
+        const auto &plot = view->plotRect;
+        view->OnLButtonDown(CPoint{plot.left + 120, plot.top + 200});
+        Snap();
+        Sweep();
+        view->OnRButtonDown(CPoint{plot.left + 300, plot.top + 420});
+        Snap();
+        Sweep();
+        Sweep();
+        view->OnKeyDown(VK_RIGHT, 1);
+        Snap();
+        Sweep();
+        view->OnLButtonDown(CPoint{plot.left - 25, plot.top + 200});
+        Snap();
+        Sweep();
+        Sweep();
+        view->OnRButtonDown(CPoint{plot.left - 25, plot.top + 420});
+        Snap();
+        Sweep();
+    }
+    // Steady sweeps, sweeps whose noise changes some columns, a level scale moving up and back
+    // down, cursors placed, moved and removed between sweeps, a tone elsewhere.
+    void Sweeps()
+    {
+        Fill(100.0, 16.0, 1);
+        for (int i = 0; i < 3; ++i)
+            Sweep();
+        for (int seed : {2, 2, 3, 1, 1, 1})
+            Fill(100.0, 16.0, seed), Sweep();
+        Fill(3000.0, 16.0, 1);
+        Sweep();
+        Sweep();
+        PlaceAndRemoveCursors();
+        Fill(3000.0, 40.0, 2);
+        Sweep();
+        Sweep();
+        Fill(100.0, 16.0, 3);
+        Sweep();
+        Sweep();
+    }
+    // What the setup dialog's OK does with `change` made to the values it opened with.
+    void Setup(const std::function<void(SpectrumSetupValues &)> &change)
+    {
+        SpectrumSetupValues values = SpectrumSetupFill(*view, spectrumCalculator());
+        const int16_t opening = values.averagingChoice;
+        change(values);
+        if (SpectrumSetupApply(*view, spectrumCalculator(), values, opening))
+            view->Relayout();
+        Repaint();
+    }
 };
 
-struct Script {
-    std::string name;
-    int16_t exponent;
-    int16_t logAxis;
-    int16_t phase;
-    std::function<void(Window &)> run;
-};
-
-std::vector<QImage> RunScript(const Script &script, bool shortcuts)
+std::vector<QImage> SurfacesAfterEveryHint(const DrawingShortcuts &shortcuts)
 {
     ResetProgramValues();
     spectrumViewState().Reset();
-    drawingShortcuts().Reset();
-    if (!shortcuts) {
-        drawingShortcuts().clippedLines = false;
-        drawingShortcuts().textMemory = false;
-        drawingShortcuts().unchangedColumns = false;
-    }
+    drawingShortcuts() = shortcuts;
     Window w;
     w.doc = std::make_unique<CTraxisDoc>();
     EXPECT_TRUE(w.doc->OnNewDocument());
@@ -74,43 +120,14 @@ std::vector<QImage> RunScript(const Script &script, bool shortcuts)
     w.doc->sweepSettings.samplePeriodNs = 20000;
     w.Fill(100.0, 16.0, 1);
     w.view = std::make_unique<CWspecView>();
-    w.view->exponentSetting = script.exponent;
-    w.view->binsShown = static_cast<int16_t>(1 << (script.exponent - 1));
-    w.view->logFrequency = script.logAxis;
-    w.view->phaseShown = script.phase;
+    w.view->exponentSetting = 13;
+    w.view->binsShown = 4096;
     w.view->SetDocument(w.doc.get());
     w.view->OnInitialUpdate();
-    QCoreApplication::processEvents();
-    w.Snap();
-    script.run(w);
-    w.view->SetDocument(nullptr);
-    drawingShortcuts().Reset();
-    return std::move(w.shots);
-}
+    w.Repaint();
 
-// Steady sweeps, sweeps that change some columns, a level scale that moves, cursors placed
-// and moved between sweeps, a new location, changed settings and a whole repaint.
-void Everything(Window &w)
-{
-    for (int i = 0; i < 3; ++i)
-        w.Sweep();
-    for (int seed : {2, 2, 3, 1, 1, 1})
-        w.Fill(100.0, 16.0, seed), w.Sweep();
-    w.Fill(3000.0, 16.0, 1); // far louder: the level scale moves
-    w.Sweep();
-    w.Sweep();
-    w.view->OnLButtonDown(CPoint{60 + 120, 60 + 200});
-    w.Snap();
-    w.Sweep();
-    w.view->OnRButtonDown(CPoint{60 + 300, 60 + 420});
-    w.Snap();
-    w.Sweep();
-    w.Sweep();
-    w.view->OnKeyDown(VK_RIGHT, 1);
-    w.Snap();
-    w.Fill(3000.0, 40.0, 2);
-    w.Sweep();
-    w.Sweep();
+    // 8192 points on a linear axis, then a new location, changed settings and a whole repaint.
+    w.Sweeps();
     w.doc->sweepSettings.displayLoc = 3;
     w.doc->UpdateAllViews(nullptr, HINT_LOCATION);
     w.Snap();
@@ -119,32 +136,54 @@ void Everything(Window &w)
     w.Sweep();
     w.Sweep();
     w.view->Invalidate(true);
-    QCoreApplication::processEvents();
-    w.Snap();
+    w.Repaint();
     w.Sweep();
-    readoutState().readoutChannel = 1; // the other channel's trace from now on
+    // The same on a logarithmic axis, then in a linear one at 256 points (4 pixels a bin),
+    // with the phase, and without the dB scale.
+    w.Setup([](SpectrumSetupValues &v) { v.logChecked = 1; });
+    w.Sweeps();
+    w.Setup([](SpectrumSetupValues &v) { v.logChecked = 0, v.sizeIndex = 1; });
+    w.Sweeps();
+    w.Setup([](SpectrumSetupValues &v) { v.sizeIndex = 2, v.phaseChecked = 1; });
+    w.Sweeps();
+    w.Setup([](SpectrumSetupValues &v) { v.phaseChecked = 0, v.dbChecked = !v.dbChecked; });
+    w.Sweeps();
+    // The other channel's trace, then a sweep cycle that erases at every start.
+    readoutState().readoutChannel = 1;
     w.Sweep();
     w.Sweep();
     sweepCycle().eraseEachSweep = 1;
     w.Sweep();
     w.Sweep();
+    w.view->SetDocument(nullptr);
+    drawingShortcuts().Reset();
+    return std::move(w.shots);
 }
 
 } // namespace
 
 TEST(SpectrumViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
 {
-    const std::vector<Script> scripts = {
-        {"linear, 8192 points", 13, 0, 0, Everything},
-        {"logarithmic, 8192 points", 13, 1, 0, Everything},
-        {"linear, 256 points (4 pixels a bin)", 9, 0, 0, Everything},
-        {"linear with phase", 10, 0, 1, Everything},
+    const std::vector<QImage> plain = SurfacesAfterEveryHint(DrawingShortcuts::None());
+    auto without = [](bool DrawingShortcuts::*shortcut) {
+        DrawingShortcuts s;
+        s.*shortcut = false;
+        return s;
     };
-    for (const Script &script : scripts) {
-        const std::vector<QImage> plain = RunScript(script, false);
-        const std::vector<QImage> quick = RunScript(script, true);
-        ASSERT_EQ(plain.size(), quick.size()) << script.name;
+    const std::vector<std::pair<const char *, DrawingShortcuts>> cases = {
+        {"all", DrawingShortcuts()},
+        {"without clipped lines", without(&DrawingShortcuts::clippedLines)},
+        {"without text memory", without(&DrawingShortcuts::textMemory)},
+        {"without unchanged columns", without(&DrawingShortcuts::unchangedColumns)},
+        {"without spans", without(&DrawingShortcuts::spans)},
+        {"without unchanged pixels", without(&DrawingShortcuts::unchangedPixels)},
+    };
+    for (const auto &[name, shortcuts] : cases) {
+        const std::vector<QImage> quick = SurfacesAfterEveryHint(shortcuts);
+        ASSERT_EQ(plain.size(), quick.size()) << name;
         for (size_t i = 0; i < plain.size(); ++i)
-            ASSERT_EQ(quick[i], plain[i]) << script.name << ", picture " << i;
+            ASSERT_EQ(quick[i], plain[i]) << name << ", picture " << i;
     }
 }
+
+
