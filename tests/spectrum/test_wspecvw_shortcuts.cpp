@@ -160,6 +160,18 @@ std::vector<QImage> SurfacesAfterEveryHint(const DrawingShortcuts &shortcuts)
     return std::move(w.shots);
 }
 
+// Where two surfaces of the same size first differ, for the failure message.
+std::string FirstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return ": the sizes differ";
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return ": first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return ": the formats differ";
+}
+
 } // namespace
 
 TEST(SpectrumViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
@@ -182,7 +194,7 @@ TEST(SpectrumViewShortcuts, SurfaceAfterEveryHintIsThatOfThePlainDrawing)
         const std::vector<QImage> quick = SurfacesAfterEveryHint(shortcuts);
         ASSERT_EQ(plain.size(), quick.size()) << name;
         for (size_t i = 0; i < plain.size(); ++i)
-            ASSERT_EQ(quick[i], plain[i]) << name << ", picture " << i;
+            ASSERT_TRUE(quick[i] == plain[i]) << name << ", picture " << i << FirstDifference(quick[i], plain[i]);
     }
 }
 
