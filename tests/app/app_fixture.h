@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,15 @@
 #include "scope/traxivw.h"
 #include "scope/vcalcs.h"
 #include "tests/support/program_state.h"
+
+// The whole content of a file, byte for byte (empty when it cannot be read).
+inline std::string ReadFile(const QString &path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // Counts the update hints a document sends.
 class HintCounter : public DocView {

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string ReadFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Lines of `text` (CR LF) that do not match `line`.
 std::vector<std::string> Mismatches(const std::string &text, const std::string &line)
 {

@@ -23,14 +23,6 @@ void WriteFile(const QString &path, const std::string &text)
     out << text;
 }
 
-std::string ReadFile(const QString &path)
-{
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace
 
 TEST_F(AppTest, LogViewOpensAGoodLogFileInAWindowThatIsNotLive)
