@@ -68,8 +68,7 @@ def parse_sections(lines):
                 s.end = later.line
                 break
         i = s.line + 1
-        while i < len(lines) and TAG.match(lines[i]):
-            m = TAG.match(lines[i])
+        while i < len(lines) and (m := TAG.match(lines[i])):
             if m.group(1) == "readme":
                 s.readme = True
             else:
@@ -119,8 +118,7 @@ def make_readme(readme_text, lines, sections):
 # ---- manual pages ------------------------------------------------------------------------
 
 def roff_escape(text):
-    text = text.replace("\\", "\\e")
-    return text
+    return text.replace("\\", "\\e")
 
 
 def inline(text, tag=False):
