@@ -37,6 +37,17 @@ public:
     std::array<std::string, 4> panes;
 };
 
+// The metrics of a stock font as a drawing context on an image gives them.
+TEXTMETRIC StockFontMetrics(int font)
+{
+    QImage probe(10, 10, QImage::Format_RGB32);
+    CDC dc(&probe);
+    dc.SelectStockObject(font);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(tm);
+    return tm;
+}
+
 constexpr QRgb kWhite = 0xffffffffu;
 constexpr QRgb kBlue = 0xff0000ffu;
 constexpr QRgb kRed = 0xffff0000u;
@@ -200,12 +211,7 @@ TEST_F(SpectrumViewTest, MouseClicksPlaceCursorsAndFillThePanes)
     EXPECT_EQ(frame.panes[3], view->StatusTextY(0, 1));
 
     // With both X cursors set the "BW" readout shows at once, left of the plot.
-    QImage probe(10, 10, QImage::Format_RGB32);
-    CDC metrics(&probe);
-    metrics.SelectStockObject(ANSI_VAR_FONT);
-    TEXTMETRIC tm;
-    metrics.GetTextMetrics(tm);
-    const int l = tm.tmHeight + 2;
+    const int l = StockFontMetrics(ANSI_VAR_FONT).tmHeight + 2;
     const int bandTop = 60 + 6 * l;
     EXPECT_EQ(Count(0xff000000u, 0, kSpectrumPlotLeft - 5, bandTop, bandTop + 2 * l - 1), 0);
     view->OnLButtonDown(CPoint{kSpectrumPlotLeft + 100, 60 + 300});
@@ -381,11 +387,7 @@ TEST_F(SpectrumViewTest, ReadoutsBesideThePlotShowWholeHoweverLongTheirNumbers)
     QCoreApplication::processEvents();
     view->UpdateWindow();
 
-    QImage probe(10, 10, QImage::Format_RGB32);
-    CDC metrics(&probe);
-    metrics.SelectStockObject(ANSI_VAR_FONT);
-    TEXTMETRIC tm;
-    metrics.GetTextMetrics(tm);
+    const TEXTMETRIC tm = StockFontMetrics(ANSI_VAR_FONT);
     const int l = tm.tmHeight + 2;
     const PlotRect &plot = view->plotRect;
     struct Shown {
@@ -411,9 +413,7 @@ TEST_F(SpectrumViewTest, ReadoutsBesideThePlotShowWholeHoweverLongTheirNumbers)
         }
         y += i % 2 == 0 ? l : l + l / 2;
     }
-    CDC fixed(&probe);
-    fixed.SelectStockObject(ANSI_FIXED_FONT);
-    EXPECT_TRUE(ShowsWhole(*view, plot.left, plot.top - ReadoutLineHeight(fixed), TA_LEFT | TA_BOTTOM,
+    EXPECT_TRUE(ShowsWhole(*view, plot.left, plot.top - (StockFontMetrics(ANSI_FIXED_FONT).tmHeight + 2), TA_LEFT | TA_BOTTOM,
                            logFileState().logBaseName, ANSI_FIXED_FONT));
     // The scroll area holds all of it, and a click still lands where the plot is now.
     EXPECT_EQ(view->GetTotalSize().cx, view->plotWidth + view->leftMargin + view->rightMargin);
