@@ -44,7 +44,6 @@ public:
     bool useVectors(Vectors kind);
     Vectors vectorsInUse() const { return vectors_; }
     static bool haveVectors(Vectors kind);
-    static bool haveWideVectors() { return haveVectors(Vectors::Wide); }
     // The widest kind this processor has: what compute uses unless told otherwise.
     static Vectors machineVectors();
 
