@@ -22,6 +22,26 @@ int16_t toInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767
 
 } // namespace
 
+void AddRedrawColumns(std::vector<CDC::ColumnRange> &columns, int left, int right)
+{
+    constexpr int kJoin = 16; // ranges this close are drawn as one
+    if (!columns.empty() && left <= columns.back().right + kJoin)
+        columns.back().right = std::max(columns.back().right, right);
+    else
+        columns.push_back({left, right});
+}
+
+void ClipToRedrawColumns(CDC &dc, const std::vector<CDC::ColumnRange> &columns, bool on)
+{
+    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
+    if (!on)
+        dc.SetClipColumns({});
+    else if (columns.empty())
+        dc.SetClipColumns(nowhere);
+    else
+        dc.SetClipColumns(columns);
+}
+
 ViewFocusState &viewFocus()
 {
     static ViewFocusState state;
@@ -179,7 +199,6 @@ bool CTraxisView::quickSweep(CClientDC &dc)
     const bool whole = drawnFrom == 0 && drawnTo / e == columns;
     columns_.clear();
     if (known && whole && !textOverPlot) {
-        constexpr int kJoin = 16; // ranges this close are drawn as one
         const int last = std::min(e > 1 ? columns : columns - 1, kTraceBufferColumns - 1);
         auto x = [&](int k) { return dc.ToSurface({plotOrigin.x + std::clamp(k, 0, last) * e, 0}).x; };
         for (int k = 0; k <= last; ++k) {
@@ -187,23 +206,11 @@ bool CTraxisView::quickSweep(CClientDC &dc)
                                (traceModes[1] >= 0 && before_[1][k] != traceBuffers[1][k]);
             if (!moved)
                 continue;
-            const int left = x(k - 1), right = x(k + 1) + 1;
-            if (!columns_.empty() && left <= columns_.back().right + kJoin)
-                columns_.back().right = std::max(columns_.back().right, right);
-            else
-                columns_.push_back({left, right});
+            AddRedrawColumns(columns_, x(k - 1), x(k + 1) + 1);
         }
     }
     const bool partial = known && whole && !textOverPlot;
-    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
-    auto clip = [&](bool on) {
-        if (!on)
-            dc.SetClipColumns({});
-        else if (columns_.empty())
-            dc.SetClipColumns(nowhere);
-        else
-            dc.SetClipColumns(columns_);
-    };
+    auto clip = [&](bool on) { ClipToRedrawColumns(dc, columns_, on); };
     for (int j = 0; j < 2; ++j)
         std::swap(traceBuffers[j], before_[j]);
     clip(partial);

@@ -67,6 +67,13 @@ int ReadoutLineHeight(const CDC &dc, bool spreadInPrint = true);
 // ("%10f, %10f, %10f" and CR LF). A calibration gain of 0 is taken as 1 and stored so.
 std::string SweepAsText(CTraxisDoc &doc);
 
+// A completed sweep redrawn only where it changed: adds the surface columns left .. right - 1
+// to `columns` (kept left to right), joined with the last range where they start close to it.
+void AddRedrawColumns(std::vector<CDC::ColumnRange> &columns, int left, int right);
+// Limits the drawing of `dc` to `columns` (to nothing when there are none), or with `on` false
+// lets it draw everywhere again.
+void ClipToRedrawColumns(CDC &dc, const std::vector<CDC::ColumnRange> &columns, bool on);
+
 class CTraxisView : public CScrollView {
 public:
     struct CursorPixel {

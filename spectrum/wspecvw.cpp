@@ -397,14 +397,7 @@ bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
 void CWspecView::setClip(CDC &dc, bool on)
 {
     clipping_ = on;
-    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
-    if (!on) {
-        dc.SetClipColumns({});
-    } else if (columns_.empty()) {
-        dc.SetClipColumns(nowhere);
-    } else {
-        dc.SetClipColumns(columns_);
-    }
+    ClipToRedrawColumns(dc, columns_, on);
 }
 
 bool CWspecView::changedColumns(CDC &dc, const std::vector<int16_t> &before,
@@ -417,18 +410,12 @@ bool CWspecView::changedColumns(CDC &dc, const std::vector<int16_t> &before,
     }
     columns.clear();
     // Point i moves the segments on either side: the columns from point i - 1 to i + 1.
-    constexpr int kJoin = 16; // ranges this close are drawn as one
     auto column = [&](int i) { return dc.ToSurface({TracePointX(std::clamp(i, 0, points - 1)), 0}).x; };
     for (int i = 0; i < points; ++i) {
         if (before[i] == now[i]) {
             continue;
         }
-        const int left = column(i - 1), right = column(i + 1) + 1;
-        if (!columns.empty() && left <= columns.back().right + kJoin) {
-            columns.back().right = std::max(columns.back().right, right);
-        } else {
-            columns.push_back({left, right});
-        }
+        AddRedrawColumns(columns, column(i - 1), column(i + 1) + 1);
     }
     return true;
 }
