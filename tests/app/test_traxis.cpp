@@ -114,8 +114,31 @@ TEST_F(AppTest, OpenConfigAndLogViewRefuseWhatIsNoFileWithoutWaitingForIt)
     }
 }
 
+// The program started with its standard error captured: what start-up wrote is in
+// `errorOutput`.
+class StartupOutputTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        ::testing::internal::CaptureStderr();
+        AppTest::SetUp();
+        errorOutput = ::testing::internal::GetCapturedStderr();
+    }
+    // The number of lines of errorOutput that contain `text` (with `atStart`: that begin with
+    // it).
+    int LinesWith(const std::string &text, bool atStart = false) const
+    {
+        std::istringstream lines(errorOutput);
+        int n = 0;
+        for (std::string line; std::getline(lines, line);)
+            n += atStart ? line.starts_with(text) : line.find(text) != std::string::npos;
+        return n;
+    }
+    std::string errorOutput;
+};
+
 // The adapter build where the machine has no third printer port.
-class NoAdapterTest : public AppTest {
+class NoAdapterTest : public StartupOutputTest {
 protected:
     NoAdapterTest()
     {
@@ -126,11 +149,8 @@ protected:
     {
         if (QFile::exists(QStringLiteral("/proc/sys/dev/parport/parport2")))
             GTEST_SKIP() << "this machine has a third printer port";
-        ::testing::internal::CaptureStderr();
-        AppTest::SetUp();
-        errorOutput = ::testing::internal::GetCapturedStderr();
+        StartupOutputTest::SetUp();
     }
-    std::string errorOutput;
 };
 
 TEST_F(NoAdapterTest, TheMessageLineAndStderrSayOnceThatNoAdapterAnswers)
@@ -138,11 +158,7 @@ TEST_F(NoAdapterTest, TheMessageLineAndStderrSayOnceThatNoAdapterAnswers)
     const std::string notice =
         "no adapter: the driver finds no printer port /3 (hardware type -1), so no sweeps will arrive";
     EXPECT_EQ(frame->PaneText(0).toStdString(), notice);
-    std::istringstream lines(errorOutput);
-    int told = 0;
-    for (std::string line; std::getline(lines, line);)
-        told += line.find("no adapter") != std::string::npos;
-    EXPECT_EQ(told, 1) << errorOutput;
+    EXPECT_EQ(LinesWith("no adapter"), 1) << errorOutput;
     EXPECT_NE(errorOutput.find("traxis: " + notice + "\n"), std::string::npos) << errorOutput;
     // The program goes on: the cycle ticks and the bars take settings.
     ::testing::internal::CaptureStderr();
@@ -157,22 +173,19 @@ TEST_F(NoAdapterTest, TheMessageLineAndStderrSayOnceThatNoAdapterAnswers)
 // The sound-input build whose capture device does not exist: the driver names it on stderr
 // with ALSA's reason, the status bar tells the user of the windows, and nothing speaks of a
 // printer port.
-class NoSoundInputTest : public AppTest {
+class NoSoundInputTest : public StartupOutputTest {
 protected:
     NoSoundInputTest() { driverLibrary = TRAXIS_BIN_DIR "/libtraxisdrv-audio.so"; }
     void SetUp() override
     {
         setenv("TRAXIS_AUDIO_DEVICE", "no_such_capture", 1);
-        ::testing::internal::CaptureStderr();
-        AppTest::SetUp();
-        errorOutput = ::testing::internal::GetCapturedStderr();
+        StartupOutputTest::SetUp();
     }
     void TearDown() override
     {
-        AppTest::TearDown();
+        StartupOutputTest::TearDown();
         unsetenv("TRAXIS_AUDIO_DEVICE");
     }
-    std::string errorOutput;
 };
 
 TEST_F(NoSoundInputTest, TheMessageLineNamesTheDeviceAndStderrHasTheDriversOneLine)
@@ -180,14 +193,9 @@ TEST_F(NoSoundInputTest, TheMessageLineNamesTheDeviceAndStderrHasTheDriversOneLi
     EXPECT_EQ(frame->PaneText(0).toStdString(),
               "no sound input: the capture device \"no_such_capture\" cannot be opened (hardware "
               "type -1), so no sweeps will arrive");
-    std::istringstream lines(errorOutput);
-    int told = 0, driverLines = 0;
-    for (std::string line; std::getline(lines, line);) {
-        told += line.find("no_such_capture") != std::string::npos;
-        driverLines += line.rfind("traxisdrv: cannot open audio capture device \"no_such_capture\": ", 0) == 0;
-    }
-    EXPECT_EQ(told, 1) << errorOutput;
-    EXPECT_EQ(driverLines, 1) << errorOutput;
+    EXPECT_EQ(LinesWith("no_such_capture"), 1) << errorOutput;
+    EXPECT_EQ(LinesWith("traxisdrv: cannot open audio capture device \"no_such_capture\": ", true), 1)
+        << errorOutput;
     EXPECT_EQ(errorOutput.find("printer port"), std::string::npos) << errorOutput;
 }
 
