@@ -1,6 +1,7 @@
 // Lines clipped once and walked without bounds checks set the very pixels that walking every
 // step with a check per pixel sets, for every pen, raster operation and clip.
 #include "platform/dc.h"
+#include "changed_bounds.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -65,22 +66,6 @@ QImage drawAll(const PenCase &c, const std::vector<CDC::ColumnRange> &columns, b
     *dirty = dc.GetDirtyRect();
     drawingShortcuts().Reset();
     return img;
-}
-
-CRect changedBounds(const QImage &a, const QImage &b)
-{
-    CRect r{a.width(), a.height(), 0, 0};
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
-    return r.left < r.right ? r : CRect{};
-}
-
-bool contains(const CRect &outer, const CRect &inner)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
 }
 
 } // namespace

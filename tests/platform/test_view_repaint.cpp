@@ -1,6 +1,7 @@
 // What a drawing context reports as drawn, and the part of a view's window repainted for it.
 #include "platform/dc.h"
 #include "platform/view.h"
+#include "changed_bounds.h"
 #include "test_view_recording.h"
 
 #include <QCoreApplication>
@@ -16,23 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Bounding box of the pixels that differ between two images of one size; empty when none.
-CRect changedBounds(const QImage &before, const QImage &after)
-{
-    CRect r{after.width(), after.height(), 0, 0};
-    for (int y = 0; y < after.height(); ++y)
-        for (int x = 0; x < after.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y))
-                r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
-    return r.left < r.right ? r : CRect{};
-}
-
-bool contains(const CRect &outer, const CRect &inner)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
 
 struct DrawCase {
     std::string name;
