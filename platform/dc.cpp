@@ -571,46 +571,39 @@ void CDC::rasterLine(CPoint a, CPoint b)
                 firstMinor = m;
             }
         };
+        auto put = [&](long k, QRgb v) {
+            if (!skipSame || *px != v) {
+                *px = v;
+                changedAt(k);
+            }
+        };
+        // Steps k0..k1-1, with px on each step's pixel when `visit` sees it.
+        auto stepThrough = [&](auto &&visit) {
+            for (long k = k0; k < k1; ++k) {
+                visit(k);
+                px += majorStep;
+                err -= st.small;
+                if (err < 0) {
+                    err += st.big;
+                    px += minorStep;
+                    ++m;
+                }
+            }
+        };
         if (copySolid && st.small == 0 && spans) {
             // A horizontal or vertical run: a span of one colour.
             for (long k = k0; k < k1; ++k, px += majorStep)
-                if (!skipSame || *px != penColour) {
-                    *px = penColour;
-                    changedAt(k);
-                }
+                put(k, penColour);
         } else if (copySolid) {
-            for (long k = k0; k < k1; ++k) {
-                if (!skipSame || *px != penColour) {
-                    *px = penColour;
-                    changedAt(k);
-                }
-                px += majorStep;
-                err -= st.small;
-                if (err < 0) {
-                    err += st.big;
-                    px += minorStep;
-                    ++m;
-                }
-            }
+            stepThrough([&](long k) { put(k, penColour); });
         } else {
-            for (long k = k0; k < k1; ++k) {
+            stepThrough([&](long k) {
                 const bool inDash = period == 1 || ((styleStart + k) % period) < on;
                 if (inDash || fillGaps) {
                     const QRgb colour = inDash ? penColour : gapColour;
-                    const QRgb v = rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px);
-                    if (!skipSame || *px != v) {
-                        *px = v;
-                        changedAt(k);
-                    }
+                    put(k, rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px));
                 }
-                px += majorStep;
-                err -= st.small;
-                if (err < 0) {
-                    err += st.big;
-                    px += minorStep;
-                    ++m;
-                }
-            }
+            });
         }
     };
     if (!drawingShortcuts().clippedLines) {
