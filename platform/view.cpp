@@ -231,10 +231,7 @@ void CView::repaintNow(bool erase)
     repaintPending_ = false;
     eraseOnRepaint_ = false;
     if (erase) {
-        ++surfaceGeneration_;
-        surfaceTexts_.Forget();
-        surfacePlaces_.Clear();
-        surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
+        clearSurface();
         update();
     }
     CClientDC dc(this);
@@ -251,11 +248,17 @@ void CView::SetSurfaceSize(CSize size)
     const int dotsPerMeter = qRound(96 / 0.0254);
     surface_.setDotsPerMeterX(dotsPerMeter);
     surface_.setDotsPerMeterY(dotsPerMeter);
+    clearSurface();
+    Invalidate(true);
+}
+
+// The surface in the background colour, with nothing remembered of what was drawn on it.
+void CView::clearSurface()
+{
     ++surfaceGeneration_;
     surfaceTexts_.Forget();
     surfacePlaces_.Clear();
     surface_.fill(QColor(GetRValue(background_), GetGValue(background_), GetBValue(background_)));
-    Invalidate(true);
 }
 
 void CView::SetScrollPosition(CPoint position)

@@ -149,6 +149,7 @@ protected:
 
 private:
     void repaintNow(bool erase);
+    void clearSurface();
     void renderPages(QPaintDevice &device, QPrinter *printer, CPrintInfo &info);
     void endPrinting(CPrintInfo &info);
 
