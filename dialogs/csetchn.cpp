@@ -28,8 +28,7 @@ bool ChannelSetupDialog::OnInitDialog()
 
 void ChannelSetupDialog::DoDataExchange(DataExchange &dx)
 {
-    DDX_Text(dx, I::ChannelEdit, channelNumber);
-    DDV_MinMaxInt(dx, channelNumber, 1, 22);
+    DDX_TextInRange(dx, I::ChannelEdit, channelNumber, 1, 22);
     DDX_TextInRange(dx, I::VertPosEdit, values.vertPos, -100, 100);
     DDX_Text(dx, I::OffsetEdit, values.offsetVolts);
     DDV_MinMaxFloat(dx, values.offsetVolts, -100000.0f, 100000.0f);
