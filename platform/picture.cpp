@@ -14,6 +14,7 @@
 #include <QSvgGenerator>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -70,34 +71,40 @@ bool Fail(QString *error, const QString &message)
     return false;
 }
 
+// The SVG or PDF device that writes a picture of `area`'s size into `file`.
+std::unique_ptr<QPaintDevice> VectorDevice(PictureFormat format, QSaveFile &file, const QRect &area)
+{
+    const QString title = QFileInfo(file.fileName()).completeBaseName();
+    if (format == PictureFormat::Svg) {
+        auto svg = std::make_unique<QSvgGenerator>();
+        svg->setOutputDevice(&file);
+        svg->setResolution(kDpi);
+        svg->setSize(area.size());
+        svg->setViewBox(QRect(QPoint(0, 0), area.size()));
+        svg->setTitle(title);
+        svg->setDescription(QStringLiteral("TRAXIS picture"));
+        return svg;
+    }
+    auto pdf = std::make_unique<QPdfWriter>(&file);
+    pdf->setResolution(kDpi);
+    pdf->setCreator(QStringLiteral("TRAXIS"));
+    pdf->setTitle(title);
+    const QPageSize size(QSizeF(double(area.width()) / kDpi, double(area.height()) / kDpi), QPageSize::Inch,
+                         QString(), QPageSize::ExactMatch);
+    pdf->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    return pdf;
+}
+
 bool WriteVector(CView &view, PictureFormat format, QSaveFile &file, QString *error)
 {
     PageRecorder page(QSize(qRound(kPageWidthInch * kDpi), qRound(kPageHeightInch * kDpi)), kDpi);
     QRect area;
     RecordPrintedPage(view, page, area);
 
+    const std::unique_ptr<QPaintDevice> device = VectorDevice(format, file, area);
     QPainter painter;
-    QSvgGenerator svg;
-    QPdfWriter pdf(&file);
-    if (format == PictureFormat::Svg) {
-        svg.setOutputDevice(&file);
-        svg.setResolution(kDpi);
-        svg.setSize(area.size());
-        svg.setViewBox(QRect(QPoint(0, 0), area.size()));
-        svg.setTitle(QFileInfo(file.fileName()).completeBaseName());
-        svg.setDescription(QStringLiteral("TRAXIS picture"));
-        if (!painter.begin(&svg))
-            return Fail(error, QStringLiteral("Cannot write %1").arg(file.fileName()));
-    } else {
-        pdf.setResolution(kDpi);
-        pdf.setCreator(QStringLiteral("TRAXIS"));
-        pdf.setTitle(QFileInfo(file.fileName()).completeBaseName());
-        const QPageSize size(QSizeF(double(area.width()) / kDpi, double(area.height()) / kDpi),
-                             QPageSize::Inch, QString(), QPageSize::ExactMatch);
-        pdf.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        if (!painter.begin(&pdf))
-            return Fail(error, QStringLiteral("Cannot write %1").arg(file.fileName()));
-    }
+    if (!painter.begin(device.get()))
+        return Fail(error, QStringLiteral("Cannot write %1").arg(file.fileName()));
     painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
     // A picture plays back scaled from the toolkit's default resolution to the device's; it
     // was recorded at the device's own, so that scaling is taken out again.
