@@ -25,6 +25,13 @@ namespace {
 
 constexpr int kPositionRole = Qt::UserRole + 1;
 
+// The level of a heading the contents list shows (1 to 3); 0 for any other block.
+int ContentsLevel(const QTextBlock &b)
+{
+    const int level = b.blockFormat().headingLevel();
+    return level >= 1 && level <= 3 ? level : 0;
+}
+
 // Enter in the search field goes to the next match, Shift+Enter to the previous one.
 class SearchKeys : public QObject {
 public:
@@ -130,8 +137,8 @@ void HelpWindow::BuildContents()
     contents_->clear();
     std::vector<QTreeWidgetItem *> parents; // the last item of each level above the current
     for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next()) {
-        const int level = b.blockFormat().headingLevel();
-        if (level < 1 || level > 3)
+        const int level = ContentsLevel(b);
+        if (level == 0)
             continue;
         while (static_cast<int>(parents.size()) >= level)
             parents.pop_back();
@@ -171,7 +178,7 @@ QStringList HelpWindow::Headings() const
 {
     QStringList titles;
     for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next())
-        if (const int level = b.blockFormat().headingLevel(); level >= 1 && level <= 3)
+        if (ContentsLevel(b) > 0)
             titles << b.text();
     return titles;
 }
