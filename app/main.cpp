@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QTimer>
 
-#include <cstdio>
 #include <string>
 
 #include "acquisition/document.h"
@@ -85,17 +84,16 @@ int RunWindowProgram(int argc, char **argv)
         const bool watchSweep = options.quitAfterFirstSweep || !options.screenshotPath.empty();
         if (watchSweep && live) {
             watch = std::make_unique<FirstSweepWatch>(*live, [&app, &options, &watch] {
-                CMainFrame *frame = app.MainFrame();
                 // On the screen, not only on the view's surface, before anything else happens:
                 // the repaints still waiting run now.
-                if (frame)
+                if (CMainFrame *frame = app.MainFrame()) {
                     QCoreApplication::sendPostedEvents(frame, QEvent::UpdateRequest);
-                if (frame && !options.screenshotPath.empty())
-                    frame->grab().save(QString::fromStdString(options.screenshotPath));
+                    if (!options.screenshotPath.empty())
+                        frame->grab().save(QString::fromStdString(options.screenshotPath));
+                }
                 if (watch)
                     watch->Detach();
-                if (options.quitAfterFirstSweep || !options.screenshotPath.empty())
-                    QCoreApplication::quit();
+                QCoreApplication::quit();
             });
         }
         if (options.runForMs >= 0)
