@@ -142,8 +142,7 @@ bool CWspecView::fitMarginsToTexts()
                                      roundedUp(tm.tmMaxCharWidth + dc.GetTextExtent(text.substr(0, to + 1)).cx + 2));
             }
         }
-        const CRect plot{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom};
-        needRight = std::max(needRight, roundedUp(LogLineRight(dc, plot) + 2 - plotRect.right));
+        needRight = std::max(needRight, roundedUp(LogLineRight(dc, plotBounds()) + 2 - plotRect.right));
     }
     needLeft = std::min(needLeft, 10000);
     needRight = std::min(needRight, 10000);
@@ -374,10 +373,7 @@ bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
         // The labels show the scale and the axis the new trace is drawn with.
         DrawLabels(dc);
     } else {
-        if (doc) {
-            DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom}, false);
-        }
-        DrawLeftReadouts(dc);
+        drawReadouts(dc);
     }
     const bool textOverPlot = dc.WatchHit();
     dc.SetWatchRect({});
@@ -568,14 +564,23 @@ void CWspecView::DrawLabels(CDC &dc)
     dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
     dc.TextOut(left - 5, plotRect.bottom, LevelBottomLabel());
 
-    if (const CTraxisDoc *doc = GetDocument()) {
-        DrawReadoutTable(*doc, dc, CRect{plotRect.left, plotRect.top, plotRect.right,
-                                         plotRect.bottom}, false);
-    }
-    DrawLeftReadouts(dc);
+    drawReadouts(dc);
     DrawCursorTable(dc);
     dc.SetTextAlign(oldAlign);
     dc.SetTextColor(oldColour);
+}
+
+CRect CWspecView::plotBounds() const
+{
+    return CRect{plotRect.left, plotRect.top, plotRect.right, plotRect.bottom};
+}
+
+void CWspecView::drawReadouts(CDC &dc)
+{
+    if (const CTraxisDoc *doc = GetDocument()) {
+        DrawReadoutTable(*doc, dc, plotBounds(), false);
+    }
+    DrawLeftReadouts(dc);
 }
 
 void CWspecView::DrawLeftReadouts(CDC &dc)

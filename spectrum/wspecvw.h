@@ -99,6 +99,10 @@ private:
     // repaints; true when it did.
     bool fitMarginsToTexts();
     CSize scrollSize() const;
+    CRect plotBounds() const;
+    // The readout table around the plot (its lines not spread in print) and the readouts left
+    // of it.
+    void drawReadouts(CDC &dc);
     void drawTrace(CDC &dc, int j, const CPen &pen);
     void computeSpectrum();
     // The document holds a whole sweep to compute from.
