@@ -43,25 +43,26 @@ private:
     std::size_t length_ = 0;
 };
 
-struct Spec {
+// One conversion's flags, field width and precision, as written after its '%'.
+struct Field {
     bool left = false, plus = false, space = false, zero = false, alt = false;
     int width = 0;
     int precision = -1; // none given
 };
 
-void PutPadded(Sink &sink, const Spec &spec, const char *sign, const char *body, std::size_t bodyLength,
+void PutPadded(Sink &sink, const Field &field, const char *sign, const char *body, std::size_t bodyLength,
                bool zeroPadding)
 {
     const std::size_t signLength = std::strlen(sign);
     const std::size_t length = signLength + bodyLength;
-    const std::size_t pad = spec.width > 0 && static_cast<std::size_t>(spec.width) > length
-                                ? static_cast<std::size_t>(spec.width) - length
+    const std::size_t pad = field.width > 0 && static_cast<std::size_t>(field.width) > length
+                                ? static_cast<std::size_t>(field.width) - length
                                 : 0;
-    if (spec.left) {
+    if (field.left) {
         sink.Put(sign, signLength);
         sink.Put(body, bodyLength);
         sink.Repeat(' ', pad);
-    } else if (spec.zero && zeroPadding) {
+    } else if (field.zero && zeroPadding) {
         sink.Put(sign, signLength);
         sink.Repeat('0', pad);
         sink.Put(body, bodyLength);
@@ -72,14 +73,14 @@ void PutPadded(Sink &sink, const Spec &spec, const char *sign, const char *body,
     }
 }
 
-void PutFloat(Sink &sink, const Spec &spec, char conversion, double value)
+void PutFloat(Sink &sink, const Field &field, char conversion, double value)
 {
     const bool upper = conversion >= 'A' && conversion <= 'Z';
-    const char *sign = std::signbit(value) ? "-" : spec.plus ? "+" : spec.space ? " " : "";
+    const char *sign = std::signbit(value) ? "-" : field.plus ? "+" : field.space ? " " : "";
     const double magnitude = std::fabs(value);
     if (!std::isfinite(magnitude)) {
         const char *body = std::isnan(magnitude) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
-        PutPadded(sink, spec, sign, body, 3, false);
+        PutPadded(sink, field, sign, body, 3, false);
         return;
     }
     std::chars_format format = std::chars_format::general;
@@ -95,7 +96,7 @@ void PutFloat(Sink &sink, const Spec &spec, char conversion, double value)
     default:
         break;
     }
-    const int precision = spec.precision < 0 ? 6 : spec.precision;
+    const int precision = field.precision < 0 ? 6 : field.precision;
     // The largest double in fixed notation has 309 digits before the point.
     std::string digits(static_cast<std::size_t>(precision) + 340, '\0');
     const std::to_chars_result r =
@@ -106,24 +107,24 @@ void PutFloat(Sink &sink, const Spec &spec, char conversion, double value)
         for (char &c : digits)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A'); // not toupper: that one follows the locale
-    PutPadded(sink, spec, sign, digits.data(), digits.size(), true);
+    PutPadded(sink, field, sign, digits.data(), digits.size(), true);
 }
 
 // Integer, character, string and pointer conversions involve no locale (without the '
 // flag), so the C library formats them.
-template <class T> void PutByLibrary(Sink &sink, const Spec &spec, const char *length, char conversion, T value)
+template <class T> void PutByLibrary(Sink &sink, const Field &field, const char *length, char conversion, T value)
 {
     char format[16] = "%";
     char *p = format + 1;
-    if (spec.left)
+    if (field.left)
         *p++ = '-';
-    if (spec.plus)
+    if (field.plus)
         *p++ = '+';
-    if (spec.space)
+    if (field.space)
         *p++ = ' ';
-    if (spec.zero)
+    if (field.zero)
         *p++ = '0';
-    if (spec.alt)
+    if (field.alt)
         *p++ = '#';
     *p++ = '*';
     *p++ = '.';
@@ -132,14 +133,14 @@ template <class T> void PutByLibrary(Sink &sink, const Spec &spec, const char *l
         *p++ = *l;
     *p++ = conversion;
     *p = '\0';
-    const int precision = conversion == 'c' || conversion == 'p' ? -1 : spec.precision;
+    const int precision = conversion == 'c' || conversion == 'p' ? -1 : field.precision;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const int n = std::snprintf(nullptr, 0, format, spec.width, precision, value);
+    const int n = std::snprintf(nullptr, 0, format, field.width, precision, value);
     if (n <= 0)
         return;
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, spec.width, precision, value);
+    std::snprintf(text.data(), text.size(), format, field.width, precision, value);
 #pragma GCC diagnostic pop
     sink.Put(text.data(), static_cast<std::size_t>(n));
 }
@@ -168,37 +169,37 @@ int FormatCV(char *out, std::size_t size, const char *format, std::va_list args)
             continue;
         }
         const char *start = p++;
-        Spec spec;
+        Field field;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '+')
-                spec.plus = true;
+                field.plus = true;
             else if (*p == ' ')
-                spec.space = true;
+                field.space = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else if (*p == '#')
-                spec.alt = true;
+                field.alt = true;
             else if (*p != '\'')
                 break;
         }
         if (*p == '*') {
             ++p;
             const int w = va_arg(args, int);
-            spec.left = spec.left || w < 0;
-            spec.width = w < 0 ? (w == INT_MIN ? INT_MAX : -w) : w;
+            field.left = field.left || w < 0;
+            field.width = w < 0 ? (w == INT_MIN ? INT_MAX : -w) : w;
         } else {
-            spec.width = ReadNumber(p);
+            field.width = ReadNumber(p);
         }
         if (*p == '.') {
             ++p;
             if (*p == '*') {
                 ++p;
                 const int q = va_arg(args, int);
-                spec.precision = q < 0 ? -1 : q;
+                field.precision = q < 0 ? -1 : q;
             } else {
-                spec.precision = ReadNumber(p);
+                field.precision = ReadNumber(p);
             }
         }
         char length[3] = {};
@@ -238,7 +239,7 @@ int FormatCV(char *out, std::size_t size, const char *format, std::va_list args)
                 v = va_arg(args, std::ptrdiff_t);
             else
                 v = va_arg(args, int);
-            PutByLibrary(sink, spec, "j", conversion, v);
+            PutByLibrary(sink, field, "j", conversion, v);
             break;
         }
         case 'u':
@@ -262,17 +263,17 @@ int FormatCV(char *out, std::size_t size, const char *format, std::va_list args)
                 v = static_cast<std::make_unsigned_t<std::ptrdiff_t>>(va_arg(args, std::ptrdiff_t));
             else
                 v = va_arg(args, unsigned);
-            PutByLibrary(sink, spec, "j", conversion, v);
+            PutByLibrary(sink, field, "j", conversion, v);
             break;
         }
         case 'c':
-            PutByLibrary(sink, spec, "", 'c', va_arg(args, int));
+            PutByLibrary(sink, field, "", 'c', va_arg(args, int));
             break;
         case 's':
-            PutByLibrary(sink, spec, "", 's', va_arg(args, const char *));
+            PutByLibrary(sink, field, "", 's', va_arg(args, const char *));
             break;
         case 'p':
-            PutByLibrary(sink, spec, "", 'p', va_arg(args, void *));
+            PutByLibrary(sink, field, "", 'p', va_arg(args, void *));
             break;
         case 'f':
         case 'F':
@@ -280,7 +281,7 @@ int FormatCV(char *out, std::size_t size, const char *format, std::va_list args)
         case 'E':
         case 'g':
         case 'G':
-            PutFloat(sink, spec, conversion,
+            PutFloat(sink, field, conversion,
                      len == "L" ? static_cast<double>(va_arg(args, long double)) : va_arg(args, double));
             break;
         default:
