@@ -44,6 +44,25 @@ const char *NotAFile(mode_t mode)
     return "is not a regular file";
 }
 
+// Opens the file and checks that it is still a regular file, as the name may have been
+// given to something else since the caller's stat; -1 with `error` set if not. `info` is
+// left describing the file opened.
+int OpenRegular(const std::string &name, int flags, const char *openFailure, const char *notAFilePrefix,
+                struct stat &info, std::string &error)
+{
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = name + openFailure + SystemReason();
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = name + notAFilePrefix + NotAFile(info.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
@@ -60,17 +79,9 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
         error = name + ": " + NotAFile(info.st_mode);
         return false;
     }
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = name + ": cannot open: " + SystemReason();
+    const int fd = OpenRegular(name, O_RDONLY, ": cannot open: ", ": ", info, error);
+    if (fd < 0)
         return false;
-    }
-    // The name may have been given to something else since the stat.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = name + ": " + NotAFile(info.st_mode);
-        ::close(fd);
-        return false;
-    }
     if (info.st_size > 0 && static_cast<uintmax_t>(info.st_size) > maxBytes) {
         ::close(fd);
         error = name + ": is longer than " + std::to_string(maxBytes) + " bytes";
@@ -163,17 +174,10 @@ bool WriteInPlace(const std::string &name, const std::string &text, std::string 
         error = name + ": cannot write: " + NotAFile(info.st_mode);
         return false;
     }
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = name + ": cannot create: " + SystemReason();
+    const int fd = OpenRegular(name, O_WRONLY | O_CREAT, ": cannot create: ", ": cannot write: ", info,
+                               error);
+    if (fd < 0)
         return false;
-    }
-    // The name may have been given to something else since the stat.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = name + ": cannot write: " + NotAFile(info.st_mode);
-        ::close(fd);
-        return false;
-    }
     std::FILE *file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file == nullptr) {
         error = name + ": cannot create: " + SystemReason();
