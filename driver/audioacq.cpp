@@ -62,7 +62,6 @@ struct AudioState {
     bool filterPrimed = false;
     double acCoefficient = 1.0;
     int16_t rateIndex = 0;
-    bool streaming = true;
     uint32_t dualFactor = 1;
     uint32_t groupFrames = 0;
     uint16_t sweepLength = 0;
@@ -125,6 +124,12 @@ std::string Printable(const std::string &text)
 }
 
 CaptureSource *Source() { return testSource ? testSource : BuildCaptureSource(); }
+
+// The rates faster than the first block rate deliver their samples while the sweep runs.
+bool Streaming()
+{
+    return state.rateIndex < state.tables.firstBlockRate;
+}
 
 uint32_t GroupSize()
 {
@@ -283,7 +288,7 @@ void MarkGap()
     RestartGroup();
     s.havePrevious = false;
     if (s.phase == Phase::Delaying || s.phase == Phase::Collecting) {
-        if (s.streaming && s.readIndex > 0)
+        if (Streaming() && s.readIndex > 0)
             s.phase = Phase::Cut;
         else
             ArmSweep();
@@ -377,7 +382,6 @@ void UseRate(unsigned rateHz)
     s.tables = BuildAudioTables(rateHz, s.fullScaleMv);
     s.acCoefficient = std::exp(-2.0 * std::numbers::pi * kAudioHighPassHz / rateHz);
     s.rateIndex = std::min<int16_t>(s.rateIndex, static_cast<int16_t>(s.tables.rateCount - 1));
-    s.streaming = s.rateIndex < s.tables.firstBlockRate;
     for (Channel &c : s.channel)
         c.range = std::min<int16_t>(c.range, static_cast<int16_t>(s.tables.rangeCount - 1));
     RestartGroup();
@@ -551,7 +555,6 @@ int16_t AudioSetSweep(int16_t rateIndex)
     AudioState &s = state;
     if (rateIndex >= 0 && rateIndex < s.tables.rateCount)
         s.rateIndex = rateIndex;
-    s.streaming = s.rateIndex < s.tables.firstBlockRate;
     RestartGroup();
     Disarm();
     return 0;
@@ -605,7 +608,7 @@ int16_t AudioCheckTrace()
 {
     Guard lock(InterruptLock());
     const AudioState &s = state;
-    if (s.streaming)
+    if (Streaming())
         return s.phase == Phase::Cut ? int16_t(2) : s.status;
     return s.phase == Phase::Complete ? int16_t(2) : int16_t(0);
 }
@@ -616,7 +619,7 @@ uint16_t AudioReadSamples(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
     AudioState &s = state;
     if (!dest1 || !dest2)
         return 0;
-    if (!s.streaming && s.phase != Phase::Complete)
+    if (!Streaming() && s.phase != Phase::Complete)
         return 0;
     const uint16_t count = std::min<uint16_t>(maxCount, static_cast<uint16_t>(s.writeIndex - s.readIndex));
     std::copy_n(&staging[0][s.readIndex], count, dest1);
