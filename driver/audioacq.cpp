@@ -295,7 +295,7 @@ void MarkGap()
     }
 }
 
-void ReportOnce(const std::string &line)
+void Report(const std::string &line)
 {
     std::fprintf(stderr, "traxisdrv: %s\n", line.c_str());
 }
@@ -332,7 +332,7 @@ void CaptureLoop(CaptureSource *source)
         const long n = source->Read(frames.data(), period, kReadTimeoutMs, error);
         Guard lock(InterruptLock());
         if (n == CaptureSource::kFailed) {
-            ReportOnce("audio capture from \"" + Printable(state.device) + "\" stopped: " + error);
+            Report("audio capture from \"" + Printable(state.device) + "\" stopped: " + error);
             return;
         }
         if (n == CaptureSource::kOverrun) {
@@ -456,7 +456,7 @@ DriverConfig *AudioConfigure()
     std::string warning;
     const uint16_t fullScale = AudioFullScaleMv(warning);
     if (!warning.empty())
-        ReportOnce(warning);
+        Report(warning);
     const std::string device = AudioDeviceName();
     bool ok = source && source->IsOpen() && source == openSource && device == state.device;
     if (!ok && !captureThread.joinable()) {
@@ -468,7 +468,7 @@ DriverConfig *AudioConfigure()
         if (ok)
             openSource = source;
         else
-            ReportOnce("cannot open audio capture device \"" + Printable(device) + "\": " +
+            Report("cannot open audio capture device \"" + Printable(device) + "\": " +
                        (source ? error : std::string("no capture in this build")));
     }
     Guard lock(InterruptLock());
@@ -494,12 +494,12 @@ void AudioStart()
         // Stopped before: open again, at the rate the tables were built for.
         std::string error;
         if (!source->Open(state.device, state.rateHz, error)) {
-            ReportOnce("cannot open audio capture device \"" + Printable(state.device) +
+            Report("cannot open audio capture device \"" + Printable(state.device) +
                        "\": " + error);
             return;
         }
         if (source->RateHz() != state.rateHz) {
-            ReportOnce("audio capture device \"" + Printable(state.device) + "\" now runs at " +
+            Report("audio capture device \"" + Printable(state.device) + "\" now runs at " +
                        std::to_string(source->RateHz()) + " Hz instead of " +
                        std::to_string(state.rateHz) + " Hz; restart the program");
             source->Close();
@@ -511,7 +511,7 @@ void AudioStart()
     try {
         captureThread = std::thread(CaptureLoop, source);
     } catch (const std::system_error &e) {
-        ReportOnce(std::string("cannot start the audio capture thread: ") + e.what());
+        Report(std::string("cannot start the audio capture thread: ") + e.what());
     }
 }
 
@@ -577,7 +577,7 @@ int16_t AudioSetTrigger(int16_t mode, int16_t level, int16_t source)
     s.levelCode = (TriggerLevelByte(level) - 128) * 256;
     if (mode != 0 && s.triggerSource >= 2 && !s.extNoticeShown) {
         s.extNoticeShown = true;
-        ReportOnce("the audio input has no external trigger; sweeps with the external "
+        Report("the audio input has no external trigger; sweeps with the external "
                    "trigger source start at once, untriggered");
     }
     Disarm();
