@@ -16,7 +16,7 @@ const int32_t sweepTable[30] = {
 
 DriverState state;
 StagingBuffer staging;
-DriverConfig config = {1, 0x0902, 6, 8, nullptr, 20, 12, nullptr, 16384, 0};
+DriverConfig config = kInitialConfig;
 std::mutex interruptLock;
 
 } // namespace

@@ -66,6 +66,9 @@ struct StagingBuffer {
 DriverState &State();
 StagingBuffer &Staging();
 DriverConfig &Config();
+// The adapter's configuration before DVRCONFIG fills in the tables and the port it found;
+// the sound-input build fills in its own tables and limits.
+constexpr DriverConfig kInitialConfig = {1, 0x0902, 6, 8, nullptr, 20, 12, nullptr, 16384, 0};
 const uint16_t *RangeTable();
 const int32_t *SweepTable();
 

@@ -117,9 +117,7 @@ void ResetState()
     s.simulatedCountdown = 1;
     s.wavePosition[0] = s.wavePosition[1] = 0;
     std::memset(&Staging(), 0, sizeof(StagingBuffer));
-    DriverConfig &c = Config();
-    // The sound-input build fills in its own tables and limits.
-    c = DriverConfig{1, 0x0902, 6, 8, nullptr, 20, 12, nullptr, 16384, 0};
+    Config() = kInitialConfig;
 }
 
 } // namespace
