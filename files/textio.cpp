@@ -63,6 +63,14 @@ int OpenRegular(const std::string &name, int flags, const char *openFailure, con
     return fd;
 }
 
+// Appends `byte` as \xHH.
+void AppendHexEscape(std::string &out, unsigned char byte)
+{
+    char escaped[8];
+    FormatC(escaped, sizeof escaped, "\\x%02x", byte);
+    out += escaped;
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
@@ -131,9 +139,7 @@ std::string EscapeControlBytes(std::string_view text)
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            FormatC(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
+            AppendHexEscape(out, byte);
         } else {
             out += c;
         }
@@ -150,9 +156,7 @@ std::string QuotedBytes(std::string_view bytes)
             out += '\\';
             out += c;
         } else if (byte < 0x20 || byte >= 0x7f) {
-            char escaped[8];
-            FormatC(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
+            AppendHexEscape(out, byte);
         } else {
             out += c;
         }
