@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up, build, run and test on a Debian machine. Every target first installs what is missing
 # for it (tools/install-deps.sh GROUP): `make run` builds and installs only what the program
 # needs; tests, benchmarks and the package build theirs when asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // printf-style formatting that gives the bytes of the "C" locale whatever locale the C library
 // is in: every number the program writes (files, clipboard, headless output, screen texts)
 // carries a decimal point, never a comma. The window toolkit switches the C library to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit-free half of the document/view pattern: a document keeps its attached views
 // and tells them about changes with an update hint. The windowing layer builds its frames and
 // view widgets on top of these; the acquisition core only ever sees these interfaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DRIVER exports the program uses, bound by name from one driver build at start-up.
 // The program calls DRIVER only through driverApi(); tests put recording fakes into it.
 #ifndef TRAXIS_ACQUISITION_DRIVERAPI_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What start-up learns about the attached adapter and keeps for the whole run: the printer
 // port, the driver's description, the hardware type and what follows from it (codes across
 // full scale, the dual-channel interval factor, the sample-to-plot rule).

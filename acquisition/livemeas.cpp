@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement records every document and the sweep cycle hold; the measurements
 // themselves are computed in the scope layer.
 #include "scope/vcalcs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep cycle, the program's main loop. The main frame's fast timer (55 ms) calls
 // OnSweepTick, its slow timer (1 s) OnSecondTick; the buttons call SingleSweep, RunPause,
 // RequestErase and ToggleLogging. State is shown in status pane 1.

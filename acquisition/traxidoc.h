@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document: the scope settings and one sweep record. Exactly one document at a time is
 // live: its settings go to the driver and the sweep cycle fills its buffers. Documents read
 // from log files are never live.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few user-interface services the acquisition core calls: the lists, text box and
 // enable state of the two control bars, the status panes and error reports of the main
 // frame. The window program installs its implementations; tests install fakes; without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope settings of a document (two channels and the sweep) and the setters, the only
 // code that changes them: a setter stores the value, and for the live document pushes it to
 // the driver, asks the sweep cycle to re-arm and brings the bar controls up to date.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's two control bars: a row of controls built from a bar template, docked at
 // an edge of the frame, with the core's list and text-box interfaces on its controls.
 #ifndef TRAXIS_APP_BARS_H

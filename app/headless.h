@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program without windows: the same start-up and sweep cycle, paced by the two timers in
 // a plain loop, for unattended logging and measuring.
 #ifndef TRAXIS_APP_HEADLESS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point: the window program, or the headless mode (--headless).
 #include <QApplication>
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the MDI frame with the channel bar at the top, the sweep bar and the
 // status bar (six panes) at the bottom, and the two timers that drive the sweep cycle. It is
 // the core's user-interface frame: status panes, bar lists, bar enabling, error reports.

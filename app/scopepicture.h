@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture of the headless mode's --picture: the scope view of a document drawn offscreen.
 #ifndef TRAXIS_APP_SCOPEPICTURE_H
 #define TRAXIS_APP_SCOPEPICTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up errors of the window program (no driver, a driver without the exports, a main
 // window that cannot be made): one line on stderr as always, and the same text in a message
 // box, so that a program started from the desktop menu does not vanish without a word.

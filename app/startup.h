@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up without windows: the printer-port switches, the driver's description, the
 // hardware-type dispatch, starting the driver and bringing the live document in line with it;
 // and stopping the driver at exit. The window program and the headless mode share it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application: document templates, the start-up with windows, the end of the program,
 // and the application's commands (About, Help Index, Log View, Log Save, the configuration
 // file commands, Print Setup and the setup commands of the current document).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole window program as a user starts it: time from process start to the first sweep
 # drawn, and the share of one core it takes while free-running after start-up (with one
 # scope window, and in the headless mode). Run under a display server

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The sound-input build in the running program: capture-to-screen latency in streaming mode,
 # against a paced device the benchmark feeds (no sound card needed).
 if(TARGET traxis_app AND TARGET traxisdrv-audio)

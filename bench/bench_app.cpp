@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real program as a child process: once per iteration until its first completed
 // sweep is drawn, and free-running for a fixed time with the processor time it uses then.
 // Without a display the program runs on the offscreen platform. The sound-input build

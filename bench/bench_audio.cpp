@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build in the running program: how long after a sample is captured it is on
 // the screen, in streaming mode. The window program runs in a child process of this benchmark
 // (offscreen unless a display is set) and captures from a paced 48 kHz device whose right

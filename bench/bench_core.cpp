@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Per-sweep cost of the core: the tick that completes a block sweep (read, measure, optional
 // log record), writing and reading a log record of 32766 samples, and measuring them.
 #include <benchmark/benchmark.h>

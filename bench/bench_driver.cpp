@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample pairs per second through the real link code on the emulated adapter (a block read
 // of 16384 pairs, and a streamed sweep collected through the 1 ms timer), and the cost of one
 // setting export that sends a command frame.

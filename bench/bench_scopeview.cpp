@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scope view on a full sweep, drawing on its retained surface (offscreen platform).
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our bit-exact radix-2 transform against FFTW's single-precision complex transform (planned
 // with FFTW_MEASURE, on arrays of its own) and against the plain form of the same algorithm,
 // N = 256 ... 8192; at the end a table of the transform's time over FFTW's per size, as compute

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a spectrum window does for each completed sweep at 8192 points: erase, input scaling,
 // the transform, the level mapping and the redraw of traces and readouts, on the linear and on
 // the logarithmic axis. "steady" sweeps bring the same samples each time (as the simulated

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The acquisition core's work per completed sweep with the simulated driver build, and the
 # log file and measurement kernels at the largest sweep.
 if(TARGET traxis_startup)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks run plainly (as `make bench` runs them) report medians of repeated runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound input that delivers at a real device's pace, for the benchmarks of the sound-input
 // build on a machine without a sound card: ALSA's `file` plugin reads its capture data from a
 // FIFO, and a thread writes one period of stereo S16_LE frames into it whenever the clock says

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The spectrum calculator's transform against FFTW (single precision), and the spectrum view's
 # work per completed sweep. FFTW is linked into this benchmark only.
 find_library(FFTW3F_LIBRARY fftw3f)

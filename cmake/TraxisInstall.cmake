@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where an installed TRAXIS puts its files (below the install prefix), the desktop integration
 # (desktop entry, icons, AppStream metadata, man pages), `uninstall`, and the Debian package.
 #

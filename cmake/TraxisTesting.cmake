@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Test helpers shared by every folder of tests/.
 #
 #   traxis_gtest(NAME <target> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [QT])

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # [DESTDIR=root] cmake -DMANIFEST=build/install_manifest.txt -P TraxisUninstall.cmake
 # Removes every file the install listed, inside DESTDIR when that is set (the manifest holds
 # the paths without it), then the driver folder if it is left empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel setup dialog and the Setup > Channel 1 / Channel 2 commands.
 #ifndef TRAXIS_DIALOGS_CSETCHN_H
 #define TRAXIS_DIALOGS_CSETCHN_H

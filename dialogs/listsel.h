@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers the setup dialogs share for reading lists and radio groups back.
 #ifndef TRAXIS_DIALOGS_LISTSEL_H
 #define TRAXIS_DIALOGS_LISTSEL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep setup dialog and the Setup > Sweep command.
 #ifndef TRAXIS_DIALOGS_SETSWP_H
 #define TRAXIS_DIALOGS_SETSWP_H

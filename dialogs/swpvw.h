@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep view dialog: the horizontal expansion of a scope window.
 #ifndef TRAXIS_DIALOGS_SWPVW_H
 #define TRAXIS_DIALOGS_SWPVW_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collecting a sweep: the block read, the timer's streaming step, CHK_TRACE and the hand-over
 // of staged pairs to the caller.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adapter commands and the acquisition: frames for each setting, arming, the block read and
 // the streaming step of the timer. Everything but StreamService expects InterruptLock() held.
 #ifndef TRAXIS_DRIVER_ACQUIRE_H

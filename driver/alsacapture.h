@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture from an ALSA PCM device: 16-bit little-endian stereo, interleaved, non-blocking
 // with waits bounded in time, so the capture thread can always be stopped.
 #ifndef TRAXIS_DRIVER_ALSACAPTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build's acquisition. One capture thread reads the device period by period
 // and runs every frame through the AC filter and the averaging decimator; the delivered
 // samples go through the software trigger into the staging of the armed sweep. The exports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build's acquisition: the capture thread beside the timer, AC coupling,
 // averaging decimation, digital gain, the software trigger and the staging of one sweep.
 // The exports of the core call these in the sound-input build (AudioBuild()).

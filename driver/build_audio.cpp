@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selects the sound card's capture input (through ALSA) for the library built from this file
 // and the core.
 #include "driver/alsacapture.h"

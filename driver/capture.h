@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build's source of stereo frames behind one small interface: ALSA in the
 // library, a wrapper that injects faults in the tests. Interleaved 16-bit frames, left first.
 #ifndef TRAXIS_DRIVER_CAPTURE_H

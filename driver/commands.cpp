@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Command frames to the adapter and the setting exports that send them.
 #include "driver/acquire.h"
 #include "driver/audioacq.h"

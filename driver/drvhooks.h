@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal controls for the driver's own tests and benchmarks (hidden, never exported):
 // they link the driver core statically and replace the port access (see portio.h).
 #ifndef TRAXIS_DRIVER_DRVHOOKS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The driver's one state record, its DriverConfig, the staging buffer and the lock that
 // stands for "interrupts disabled". Internal to the library (hidden symbols).
 #ifndef TRAXIS_DRIVER_DRVSTATE_H

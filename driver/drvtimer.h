@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The periodic timer of the driver: a thread that wakes at absolute times on the monotonic
 // clock and calls the driver's tick.
 #ifndef TRAXIS_DRIVER_DRVTIMER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration record, start and end of the driver, the periodic timer and its tick.
 #include <chrono>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter link on the printer port: command frames sent bit by bit on the control lines,
 // replies and samples read as 4-bit halves on the status lines. Callers hold InterruptLock()
 // where the protocol needs the timer kept out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Register-level access to the printer port behind one small interface, so the link code
 // runs unchanged on the kernel's ppdev device, on raw port I/O or on an emulated adapter.
 #ifndef TRAXIS_DRIVER_PORTIO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two system backends: the kernel's ppdev device (default, no root needed with
 // membership of the lp group) and raw port I/O (root only, asked for explicitly).
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rubber-band selection drawn by inverting pixels through the caller's table of drawing
 // operations; the caller owns the rectangle, the driver keeps nothing.
 #include "driver/traxisdrv.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The acquisition driver's exported interface: every export of both builds
    (adapter and simulated), with C linkage and fixed integer widths. The program
    binds these by name at start-up; nothing else is exported. */

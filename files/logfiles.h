@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measurement log files: one completed sweep of the live document per file (18 header lines,
 // then time and two voltages per sample), in a numbered series of names; and reading one
 // back into a document that is not live.

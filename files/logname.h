@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The numbering of a series of log file names (the number sits in the extension and, past
 // 999, in the digits at the end of the base name).
 #ifndef TRAXIS_FILES_LOGNAME_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a log record back into a document that is not live. Everything is parsed and
 // checked first; the document changes only when the whole file is good.
 #include <algorithm>

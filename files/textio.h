@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the configuration and log file code: whole-file reads and writes
 // that report failures in one line, and number formatting that gives printf's bytes.
 #ifndef TRAXIS_FILES_TEXTIO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration files: the live document's sweep settings and both channels' settings as 31
 // numbers, one per line. Loading pushes most values through the setters so the driver and
 // the bars follow.

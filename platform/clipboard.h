@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Clipboard text: what Copy Text puts there and what a test reads back.
 #ifndef TRAXIS_PLATFORM_CLIPBOARD_H
 #define TRAXIS_PLATFORM_CLIPBOARD_H

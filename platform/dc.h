@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small drawing context in the shape of the classic GDI device context: pens of a style,
 // width and colour drawn with MoveTo/LineTo, raster operations for inverting lines and blocks,
 // opaque text with alignment flags, two stock fonts with their text metrics, and the MM_TEXT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data exchange between a dialog's values and its controls, with validation. Filling
 // (saveAndValidate false) writes each value into its control; saving reads and checks them in
 // call order. The first field that fails shows its message in a message box, gets the focus,

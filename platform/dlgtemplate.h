@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Dialog and bar templates kept as data, and the builder that turns a template into Qt
 // widgets. Positions and sizes are in dialog units, mapped to pixels from the template's
 // font: x = dlu * average character width / 4, y = dlu * character height / 8.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowing half of the document/view pattern: command routing, the view base every
 // template view derives from, document templates and the document manager that runs
 // File New, File Open and File Close. Documents are the toolkit-free CDocument of

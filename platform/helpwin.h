@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: a manual written in Markdown, shown with a contents list made from its
 // headings and a search field that finds and highlights every match.
 #ifndef TRAXIS_PLATFORM_HELPWIN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An MDI child window: one view on one document inside the main frame's MDI area. It tells
 // its view about closing, destruction and clicks on its frame or caption.
 #ifndef TRAXIS_PLATFORM_MDICHILD_H

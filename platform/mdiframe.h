@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MDI main frame: the window that holds the child windows in an MDI area, switches its
 // menu between "no document" and "documents open", turns the accelerator table into
 // shortcuts and routes every command: active view, this frame, then the application.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menus and accelerator tables kept as data, and the Qt menu bar built from them.
 #ifndef TRAXIS_PLATFORM_MDIMENU_H
 #define TRAXIS_PLATFORM_MDIMENU_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a modal dialog or prompt so that the keyboard comes back to the window that had it.
 #ifndef TRAXIS_PLATFORM_MODAL_H
 #define TRAXIS_PLATFORM_MODAL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes. Tests install a hook that records the boxes and answers them, so nothing
 // blocks on the offscreen platform.
 #ifndef TRAXIS_PLATFORM_MSGBOX_H

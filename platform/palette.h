@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own classic look: a grey face with black text in every window, whatever
 // colours and style the desktop theme would give the application.
 #ifndef TRAXIS_PLATFORM_PALETTE_H

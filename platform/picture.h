@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of a view, for keeping what a window shows: PNG is the window's pixels at the
 // screen's device pixel ratio; SVG and PDF are vector pictures drawn through the print path
 // (OnPreparePrinting ... OnEndPrinting on a page), cut to what was drawn.

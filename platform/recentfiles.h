@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recent-file list: the last few documents opened from files, newest first, kept
 // between runs in the user's settings.
 #ifndef TRAXIS_PLATFORM_RECENTFILES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole scale factors only. Views keep what they draw in an image of their logical size, and
 // at a fractional device pixel ratio the toolkit would stretch it unevenly: lines one and two
 // pixels wide in turn, blocky text. At a whole ratio every pixel becomes the same square.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt implementations of the acquisition core's small user-interface interfaces, so the
 // core's list fills and text updates work on real widgets (dialog lists, bar controls).
 #ifndef TRAXIS_PLATFORM_UIADAPTERS_H

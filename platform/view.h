@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // View windows of the doc/view framework. A CView is a widget that shows a CDocument and gets
 // its update hints. Each view keeps what was drawn into it on a retained surface: OnUpdate
 // and the input handlers draw into it directly through a CClientDC, the paint event only shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Template 101: the channel setup dialog.
 #ifndef TRAXIS_RESOURCES_DLG_CSETCHN_H
 #define TRAXIS_RESOURCES_DLG_CSETCHN_H

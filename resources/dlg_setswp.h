@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Template 103: the sweep setup dialog.
 #ifndef TRAXIS_RESOURCES_DLG_SETSWP_H
 #define TRAXIS_RESOURCES_DLG_SETSWP_H

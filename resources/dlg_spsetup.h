@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Template 112: the spectrum setup dialog.
 #ifndef TRAXIS_RESOURCES_DLG_SPSETUP_H
 #define TRAXIS_RESOURCES_DLG_SPSETUP_H

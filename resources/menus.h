@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Menus 2 (no document open) and 3 (documents open), accelerator table 2, and the ids of
 // the program's own commands.
 #ifndef TRAXIS_RESOURCES_MENUS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's string table: main title, template strings, status-pane sizing texts,
 // menu prompts and the framework's messages.
 #ifndef TRAXIS_RESOURCES_STRINGS_H

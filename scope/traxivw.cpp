@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope view's update protocol, graticule, markers and traces.
 #include "scope/traxivw.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope view: the two channels of a document's sweep as traces on a graticule, with
 // level markers, time labels, the readout table, two cursor pairs and their readouts.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copy Text: the sweep of the current document on the clipboard, and the scope view's
 // command routing.
 #include "scope/traxivw.h"

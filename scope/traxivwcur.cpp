@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope view's cursor pairs, keys, mouse, focus and the Sweep View command.
 #include "scope/traxivw.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text around the scope graticule (time labels, readout table, sweep stamp) and
 // printing of the scope view.
 #include "scope/traxivw.h"

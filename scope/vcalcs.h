@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform measurements of one channel of a sweep (RMS, DC, peaks, dB level, period,
 // frequency) and the number formats with unit prefixes that the scope and spectrum views
 // share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum calculator. Single precision throughout, as the results on screen and in the
 // clipboard must not depend on the machine: the transform gives exactly the floats of a plain
 // radix-2 decimation in time with a per-stage twiddle recurrence. This file is compiled

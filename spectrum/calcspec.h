@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum calculator: one block of N sample codes of one channel in, a power spectrum of
 // N/2 bins (watts into loadOhms) out, with optional phase, window, running average or peak
 // hold. Pure computation; one instance serves every spectrum window.

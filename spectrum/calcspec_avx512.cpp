@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transform kernels for processors with AVX-512: 8-lane vectors for the first pass and
 // for the stage groups whose butterflies lie 8 points apart, 16-lane ones for all later
 // groups. This file alone is compiled for AVX-512; the calculator calls it only on processors

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum calculator's transform kernels, written once over a vector type and compiled
 // three times: for 4-lane vectors in calcspec.cpp, for 8-lane vectors in calcspec_avx2.cpp,
 // built for processors with AVX2, and in calcspec_avx512.cpp for processors with AVX-512, where

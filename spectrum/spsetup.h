@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum setup dialog (FFT size, window, level range, dB or mW, log axis, phase,
 // averaging) and the Spectrum Setup command that applies its choices to a spectrum window.
 #ifndef TRAXIS_SPECTRUM_SPSETUP_H

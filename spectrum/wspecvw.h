@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window: the power spectrum of the readout channel of a document, computed
 // after every completed sweep by the program's one spectrum calculator, on a linear or a
 // logarithmic frequency axis, with two cursor pairs, band power and distortion readouts,

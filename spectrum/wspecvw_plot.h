@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window's geometry and numbers, free of any toolkit: the layout of the plot and
 // its frequency axis, the mapping of the calculator's bins to levels and pixels with the
 // automatic level scale, the cursor pairs, and the texts the window draws or shows. The window

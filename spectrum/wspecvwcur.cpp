@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window's cursors, keys, focus, the cursor table and Copy Text.
 #include "spectrum/wspecvw.h"
 

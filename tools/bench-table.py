@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Prints the main figures of a `make bench` run as one table, each with the command that
 measures it, from the JSON files the benchmarks wrote (--benchmark_out).
 

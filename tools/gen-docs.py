@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the manual pages and the README's user sections from the manual, doc/manual.md.
 
 The manual is written once, in a small part of Markdown: headings, paragraphs, lists, tables

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the hicolor PNG sizes of the application icon from its SVG (needs rsvg-convert,
 # Debian package librsvg2-bin). The PNGs are kept in the repository, so a build needs neither.
 set -eu

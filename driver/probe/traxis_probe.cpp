@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // traxis-probe: bring-up tool for a driver build. Loads the build by name as the program
 // does, prints its DriverConfig and tables, arms sweeps and prints the samples of both
 // channels, one pair per line.

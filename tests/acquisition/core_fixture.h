@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test doubles for the acquisition core: a recording fake of the driver exports, a frame
 // with fake bar controls that records the status states and errors, a view that records its
 // hints, and a fixture that starts every test from the program's initial state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locale-free formatter: the bytes of printf in the "C" locale while the C library is in
 // a locale whose decimal separator is a comma.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hardware-type table and the four sample-to-plot rules.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep cycle's state machine against the recording driver fake.
 #include <gmock/gmock.h>
 

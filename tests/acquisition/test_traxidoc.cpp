@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live-document rule and the setup commands' take-over of dialog values.
 #include <gmock/gmock.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings setters: what each stores, which driver export it calls, which flags it raises
 // and which bar control it refreshes; the list texts; start-up initialisation.
 #include <gmock/gmock.h>

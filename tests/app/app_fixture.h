@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program started as a user starts it (templates, main frame, first document,
 // the simulated driver), with its timers stopped so that a test runs the ticks itself, and
 // with message boxes and file prompts answered by the test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the headless mode in a child process of the test, with stdout and stderr going to
 // files, and collects its exit status and both texts.
 #ifndef TRAXIS_TESTS_APP_HEADLESSRUN_H

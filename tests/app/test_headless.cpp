@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless mode end to end with the simulated driver build, each run in a child process
 // with its own stdout and stderr files.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless mode on the sound-input build, end to end: a 1 kHz tone captured from a
 // file-backed ALSA device is measured at every rate that samples it well, with one channel
 // and with two.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program in a session whose locale writes numbers with a decimal comma: every
 // number it writes keeps its point, and what it saves loads back.
 #include "app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame on the running program: status panes, the bars' handlers on live and other
 // documents, bar enabling, Spectrum Display and closing.
 #include "app_fixture.h"

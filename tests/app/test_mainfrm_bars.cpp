@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two bars and the status panes as the running program shows them: each control's id,
 // kind and text or entries, the state OnCreate leaves them in, and panes wide enough for
 // their sizing texts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's menus, accelerators and menu prompts as the user meets them: the items
 // of both menus in order (separators included), the prompt each item shows in the message
 // pane, and what the accelerator keys run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status pane labels take the texts set during a tick once the tick is over.
 #include <QLabel>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu commands of the running program, chosen from its menu: the setup dialogs act on
 // the live document and reach the driver, the spectrum commands open and set up spectrum
 // windows (also on a document read from a log file), Copy Text fills the clipboard.

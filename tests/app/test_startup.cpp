@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up without windows against the recording driver fake.
 #include <gmock/gmock.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's commands with good and bad files: Log View, Open CFG, Save CFG (As),
 // Log Save, About, Help Index; and the window program's command line.
 #include "app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program under a dark desktop theme: its bars, menus, panes and dialogs keep their own
 // classic colours, so every text stays readable. Contrast is measured from the rendered
 // pixels: each text is drawn once as it is and once blanked, and the pixels that differ are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window: the manual shipped with the program, its contents list and its search;
 // and the manual kept in line with the program's menus and command-line options.
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File > Export Picture in the running program, and the headless mode's --picture: the files
 // exist, parse and show the traces of the sweep.
 #include "app_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing the scope window: the picture on paper looks as on the screen. The frame's top line
 // runs on under the sweep stamp, and the dotted grid and the dashed second cursor keep the
 // steps they have on the screen, in logical units, instead of a printer dot or three.

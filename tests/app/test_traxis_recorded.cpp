@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recorded sweeps in the running program: logs opened by Log View, File Open and the
 // recent-file list show their traces as soon as their window opens; a spectrum window shows
 // and copies its own document's spectrum at once (a log's, or the last sweep of the live

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the setup dialog tests share: a recording driver table, the standard adapter
 // description, a frame with a sweep-rate list, a live and a second (not live) document, and
 // a way to drive a modal dialog from inside.

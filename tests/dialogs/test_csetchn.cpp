@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The channel setup dialog: opening, validation, radio groups, and the Channel 1 / 2
 // commands on the live document and on one that is not live.
 #include "dialog_fixture.h"

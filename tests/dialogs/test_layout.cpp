@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The templates as built on this desktop: every control's text fits the part of the control
 // it is drawn in, in the font of its dialog or bar, and controls that grew for their texts
 // moved the rest of their row along without running into anything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep setup dialog: opening, validation, the Loc buttons, the buttons that act at
 // once, and the Sweep command on the live document and on one that is not live.
 #include "dialog_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sweep view dialog: the expansion entry shown on opening and what OK and Cancel return.
 #include "dialogs/swpvw.h"
 #include "platform/dlgtemplate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build against the real libasound: an ALSA configuration of the test's own
 // (ALSA_CONFIG_PATH) whose capture devices read generated stereo S16_LE files through the
 // `file` plugin, so no sound card is needed. Such a device delivers as fast as it is read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The adapter build on the emulated adapter: port /2 exists at 0x378 and opens onto `emu`.
 #ifndef TRAXIS_TESTS_DRIVER_DRVFIXTURE_H
 #define TRAXIS_TESTS_DRIVER_DRVFIXTURE_H

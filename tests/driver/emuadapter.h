@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An emulated acquisition adapter at register level: it decodes the bit-serial command
 // frames from the control writes, answers the handshakes, presents replies and samples on
 // the status lines, captures or streams pairs from a source the test gives, counts register

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A driver library that lacks most exports.
 #include "driver/traxisdrv.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collecting sweeps from the emulated adapter: block reads through CHK_TRACE, streaming
 // through the timer event, faults, re-arming and the hand-over to the caller.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build through its exports, capturing from file-backed ALSA devices.
 #include <chrono>
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each setting export sends, as the emulated adapter decodes it from the control lines.
 #include <functional>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exports and the timer thread side by side: settings, re-arming, polling and reading
 // while the timer streams. Every hand-over must be a gapless run of the adapter's stream.
 #include <chrono>

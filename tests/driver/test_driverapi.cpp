@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Binding a driver build by name: resolution beside the executable, and the one-line
 // errors of a missing library or export.
 #include <string>

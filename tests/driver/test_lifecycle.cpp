@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration record, port selection, start and end of the timer, the tick exports.
 #include <dlfcn.h>
 

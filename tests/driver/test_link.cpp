@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link layer against the emulated adapter: nibble decoding, synchronisation, the cost
 // of a sample pair and the staging ring.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rubber-band exports drawing into a small pixel grid through the window table.
 #include <algorithm>
 #include <cstdlib>

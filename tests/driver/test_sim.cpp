@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated build through its exports, loaded as the program loads it.
 #include <dlfcn.h>
 

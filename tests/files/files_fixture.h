@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A live document started up on the standard adapter, and a scratch directory per test.
 #ifndef TRAXIS_TESTS_FILES_FILES_FIXTURE_H
 #define TRAXIS_TESTS_FILES_FILES_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Log files: the record's bytes, reading it back, the series of names and malformed files.
 #include <gmock/gmock.h>
 

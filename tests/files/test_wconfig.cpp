@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration files: the default file byte for byte, round trips, what the setters make
 // of odd values, and files that are rejected without changing anything.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the configuration reader: any bytes are parsed safely; what it accepts, applied to a
 // live document as Open CFG does, is saved as a file that it accepts again.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both fuzz targets need first: the simulated driver build's description of its adapter,
 // as start-up gets it (the readers check indices against its tables), with no driver calls
 // afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the log reader: any bytes are read safely into a document that is not live; a file it
 // rejects leaves the document as it was, one it accepts gives buffers that hold the samples
 // the document says it has.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzzers in a clang build of their own, seeds them with files the program writes
 # and runs each for FUZZ_SECONDS (60 when unset). Fails when a fuzzer finds a fault; the input
 # that shows it is kept in FUZZ_BUILD/artifacts.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DROOT=... -DWITH_PROGRAM=ON|OFF [-DDESKTOP_FILE_VALIDATE=...]
 #       [-DAPPSTREAMCLI=...] -DUNINSTALL_SCRIPT=... -P check_install.cmake
 function(run)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where two images of one size differ, for checking what a drawing context reports as drawn.
 #ifndef TRAXIS_TESTS_PLATFORM_CHANGED_BOUNDS_H
 #define TRAXIS_TESTS_PLATFORM_CHANGED_BOUNDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines clipped once and walked without bounds checks set the very pixels that walking every
 // step with a check per pixel sets, for every pen, raster operation and clip.
 #include "platform/dc.h"

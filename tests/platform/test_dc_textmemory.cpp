@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opaque texts remembered on a retained surface: a text standing there unchanged is left out,
 // anything else is drawn, and the pixels are always those of drawing everything.
 #include "platform/dc.h"

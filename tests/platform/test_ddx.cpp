@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data exchange: parsing, the validation messages with their bounds, and what a failure does
 // to the dialog (message, focus, exchange stopped).
 #include "platform/ddx.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message boxes under the test hook: recorded with the program's title, answered, and the
 // previous hook back when a recorder goes.
 #include "platform/msgbox.h"

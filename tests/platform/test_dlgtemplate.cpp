@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building widgets from dialog templates: geometry in dialog units, kinds, lookup, groups,
 // notifications, and the modal dialog's OK / Cancel paths.
 #include "platform/ddx.h"

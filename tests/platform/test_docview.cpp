@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The doc/view framework: templates, File New and Open through the document manager, child
 // windows and their titles, the document's lifetime, menus and command routing, and the
 // recent-file list.

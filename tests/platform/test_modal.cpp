@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal dialogs and prompts: a dialog hands the keyboard back (once it has closed, the window
 // that was active before it is active again, also where no window manager would see to it), and
 // the toolkit's own file prompt shows its columns whole.

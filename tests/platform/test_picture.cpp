@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of a view: the format by suffix, PNG as the window's pixels, SVG and PDF drawn
 // through the print path and cut to what was drawn, and the errors.
 #include "platform/picture.h"

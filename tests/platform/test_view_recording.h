@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for view tests: a view that records the regions the toolkit asks it to paint, and a
 // few turns of the event loop for posted repaints and paint events to run.
 #ifndef TRAXIS_TESTS_PLATFORM_TEST_VIEW_RECORDING_H

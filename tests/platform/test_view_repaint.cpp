@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a drawing context reports as drawn, and the part of a view's window repainted for it.
 #include "platform/dc.h"
 #include "platform/view.h"

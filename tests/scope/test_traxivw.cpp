@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope view's graticule, markers and traces as the retained surface shows them.
 #include "traxivw_fixture.h"
 

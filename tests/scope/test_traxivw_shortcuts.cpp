@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scope window's surface after every hint is the same whether the drawing takes its
 // shortcuts (lines clipped once, texts left out where they stand, only changed columns
 // redrawn) or draws everything the plain way.

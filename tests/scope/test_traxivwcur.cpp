@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cursor pairs by mouse and keys, their readouts, the acquisition keys and focus handling.
 #include "traxivw_fixture.h"
 

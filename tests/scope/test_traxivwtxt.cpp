@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Labels and readout table, Copy Text and printing of the scope view.
 #include "traxivw_fixture.h"
 

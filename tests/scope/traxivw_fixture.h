@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scope view on a live document with known samples, on a clean program state, with the
 // main frame's services recorded.
 #ifndef TRAXIS_TESTS_SCOPE_TRAXIVW_FIXTURE_H

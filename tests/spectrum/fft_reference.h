@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Independent references for the spectrum calculator's tests and benchmarks.
 #pragma once
 

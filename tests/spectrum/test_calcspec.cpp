@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectrum/calcspec.h"
 
 #include "fft_reference.h"

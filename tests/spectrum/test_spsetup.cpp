@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum setup dialog driven through its controls, and what OK does to the window, the
 // calculator and the live document.
 #include "spectrum/spsetup.h"

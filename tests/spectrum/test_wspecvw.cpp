@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window on a live document, as its retained surface, the status panes, the
 // clipboard and the calculator show it.
 #include "spectrum/wspecvw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "spectrum/wspecvw_plot.h"
 
 #include "acquisition/traxidoc.h"

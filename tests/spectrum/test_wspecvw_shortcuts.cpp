@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum window's surface after every hint is the same whether the drawing takes its
 // shortcuts or draws everything the plain way, with all of them and with each one alone
 // left out.

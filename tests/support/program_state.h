@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Puts every program-wide value back to its start-up state, so that a test starts clean and
 // leaves nothing behind for the next one. For tests linking the core, files and scope view.
 #ifndef TRAXIS_TESTS_SUPPORT_PROGRAM_STATE_H

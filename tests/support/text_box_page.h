@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A page that records where the texts printed on it stand, and the check that none of them
 // runs off the page or lies under another's opaque box.
 #ifndef TRAXIS_TESTS_SUPPORT_TEXT_BOX_PAGE_H
