@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Text: the stock fonts rendered into glyph masks, metrics and extents, opaque and
+// transparent TextOut, and the memory of texts standing on a retained surface.
+#include "platform/dc.h"
+#include "platform/dccommon.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+using dccommon::toColor;
+using dccommon::toRgb;
+using dccommon::unite;
+
+namespace {
+
+QFont stockFont(int object, int pixelSize)
+{
+    QFont font(QString::fromStdString(StockFontFamily(object)));
+    font.setPixelSize(pixelSize);
+    font.setStyleHint(object == ANSI_FIXED_FONT ? QFont::Monospace : QFont::SansSerif);
+    font.setFixedPitch(object == ANSI_FIXED_FONT);
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    font.setHintingPreference(QFont::PreferFullHinting);
+    font.setKerning(false);
+    return font;
+}
+
+} // namespace
+
+std::string StockFontFamily(int object)
+{
+    return object == ANSI_FIXED_FONT ? "DejaVu Sans Mono" : "DejaVu Sans";
+}
+
+int StockFontPixelSize(int dpiY) { return std::max(1, static_cast<int>(std::lround(12.0 * dpiY / 96.0))); }
+
+// One stock font at one pixel size, rendered glyph by glyph into monochrome masks. Text on a
+// retained surface is composed from these masks, so it is crisp, quick and the same each time.
+struct CDC::Glyphs {
+    struct Glyph {
+        int advance = -1; // measured when first asked for
+        int left = 0; // mask origin relative to the pen position on the baseline
+        int top = 0;
+        // Size of the mask: every set pixel lies inside it.
+        int width = 0;
+        int height = 0;
+        // Set pixels relative to the mask origin.
+        std::vector<std::pair<int16_t, int16_t>> points;
+        bool rendered = false;
+    };
+    QFont font;
+    QFontMetrics fm;
+    TEXTMETRIC metrics;
+    mutable std::array<Glyph, 256> glyphs;
+
+    Glyphs(int object, int pixelSize) : font(stockFont(object, pixelSize)), fm(font)
+    {
+        metrics.tmAscent = fm.ascent();
+        metrics.tmDescent = fm.descent();
+        metrics.tmHeight = fm.ascent() + fm.descent();
+        metrics.tmExternalLeading = std::max(0, fm.leading());
+        metrics.tmInternalLeading = std::max(0, metrics.tmHeight - pixelSize);
+        metrics.tmAveCharWidth = fm.averageCharWidth();
+        metrics.tmMaxCharWidth = fm.maxWidth();
+    }
+
+    // Measuring every character up front would cost more than a start-up's whole drawing.
+    int advance(unsigned char c) const
+    {
+        int &a = glyphs[c].advance;
+        if (a < 0)
+            a = fm.horizontalAdvance(QChar(c < 32 ? ' ' : c));
+        return a;
+    }
+
+    const Glyph &glyph(unsigned char c) const
+    {
+        Glyph &g = glyphs[c];
+        advance(c);
+        if (g.rendered || c <= 32)
+            return g;
+        g.rendered = true;
+        const int pad = metrics.tmHeight;
+        QImage img(g.advance + 2 * pad, metrics.tmHeight + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(pad, pad + metrics.tmAscent), QString(QChar(c)));
+        }
+        int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (qAlpha(line[x]) >= 128) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        }
+        if (x1 < 0)
+            return g;
+        g.left = x0 - pad;
+        g.top = y0 - pad - metrics.tmAscent;
+        g.width = x1 - x0 + 1;
+        g.height = y1 - y0 + 1;
+        for (int y = y0; y <= y1; ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+            for (int x = x0; x <= x1; ++x)
+                if (qAlpha(line[x]) >= 128)
+                    g.points.emplace_back(static_cast<int16_t>(x - x0), static_cast<int16_t>(y - y0));
+        }
+        return g;
+    }
+
+    int extent(std::string_view text) const
+    {
+        int w = 0;
+        for (unsigned char c : text)
+            w += advance(c);
+        return w;
+    }
+
+    static const Glyphs &get(int object, int pixelSize)
+    {
+        static std::map<std::pair<int, int>, std::unique_ptr<Glyphs>> cache;
+        auto &slot = cache[{object, pixelSize}];
+        if (!slot)
+            slot = std::make_unique<Glyphs>(object, pixelSize);
+        return *slot;
+    }
+};
+
+void CDC::forgetTextsUnder(const CRect &r) const
+{
+    auto &texts = texts_->texts_;
+    if (std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
+            return r.left < t.box.right && t.box.left < r.right && r.top < t.box.bottom && t.box.top < r.bottom;
+        }))
+        texts_->rebuildBands();
+}
+
+void SurfaceTextMemory::note(const CRect &box)
+{
+    // Boxes lie inside the surface (top >= 0).
+    const size_t last = static_cast<size_t>((box.bottom - 1) / kBandRows);
+    if (bands_.size() <= last)
+        bands_.resize(last + 1);
+    for (size_t b = static_cast<size_t>(box.top / kBandRows); b <= last; ++b) {
+        Band &band = bands_[b];
+        if (band.left >= band.right)
+            band = {box.left, box.right};
+        else
+            band = {std::min(band.left, box.left), std::max(band.right, box.right)};
+    }
+}
+
+bool SurfaceTextMemory::mayCover(const CRect &r) const
+{
+    const int first = std::max(r.top, 0) / kBandRows;
+    const int last = std::min((r.bottom - 1) / kBandRows, static_cast<int>(bands_.size()) - 1);
+    for (int b = first; b <= last; ++b)
+        if (bands_[static_cast<size_t>(b)].left < r.right && r.left < bands_[static_cast<size_t>(b)].right)
+            return true;
+    return false;
+}
+
+void SurfaceTextMemory::rebuildBands()
+{
+    bands_.clear();
+    for (const Text &t : texts_)
+        note(t.box);
+}
+
+unsigned CDC::SetTextAlign(unsigned flags) { return std::exchange(align_, flags); }
+COLORREF CDC::SetTextColor(COLORREF colour) { return std::exchange(textColour_, colour); }
+COLORREF CDC::SetBkColor(COLORREF colour) { return std::exchange(bkColour_, colour); }
+
+int CDC::SetBkMode(int mode) { return std::exchange(bkMode_, mode == TRANSPARENT ? TRANSPARENT : OPAQUE); }
+
+int CDC::fontPixelSize() const { return StockFontPixelSize(dpiY_); }
+
+const CDC::Glyphs &CDC::glyphs() const { return Glyphs::get(font_, fontPixelSize()); }
+
+bool CDC::GetTextMetrics(TEXTMETRIC &m) const
+{
+    m = glyphs().metrics;
+    // Device pixels to logical units.
+    if (mapMode_ == MM_ANISOTROPIC) {
+        const double sx = std::abs(static_cast<double>(windowExt_.cx) / viewportExt_.cx);
+        const double sy = std::abs(static_cast<double>(windowExt_.cy) / viewportExt_.cy);
+        auto y = [sy](int v) { return static_cast<int>(std::lround(v * sy)); };
+        auto x = [sx](int v) { return static_cast<int>(std::lround(v * sx)); };
+        m.tmHeight = y(m.tmHeight);
+        m.tmAscent = y(m.tmAscent);
+        m.tmDescent = y(m.tmDescent);
+        m.tmInternalLeading = y(m.tmInternalLeading);
+        m.tmExternalLeading = y(m.tmExternalLeading);
+        m.tmAveCharWidth = x(m.tmAveCharWidth);
+        m.tmMaxCharWidth = x(m.tmMaxCharWidth);
+    }
+    return true;
+}
+
+CSize CDC::GetTextExtent(std::string_view text) const
+{
+    const Glyphs &g = glyphs();
+    CSize s{g.extent(text), g.metrics.tmHeight};
+    if (mapMode_ == MM_ANISOTROPIC) {
+        s.cx = static_cast<int>(std::lround(s.cx * std::abs(static_cast<double>(windowExt_.cx) / viewportExt_.cx)));
+        s.cy = static_cast<int>(std::lround(s.cy * std::abs(static_cast<double>(windowExt_.cy) / viewportExt_.cy)));
+    }
+    return s;
+}
+
+bool CDC::TextOut(int x, int y, const char *text, int length)
+{
+    if (!text || length <= 0)
+        return true;
+    return TextOut(x, y, std::string_view(text, static_cast<size_t>(length)));
+}
+
+bool CDC::TextOut(int x, int y, std::string_view text)
+{
+    const Glyphs &g = glyphs();
+    const TEXTMETRIC &m = g.metrics;
+    const int width = g.extent(text);
+    const CPoint ref = toDevice(x, y);
+    int left = ref.x;
+    switch (align_ & TA_CENTER) {
+    case TA_RIGHT: left -= width; break;
+    case TA_CENTER: left -= width / 2; break;
+    default: break;
+    }
+    int baseline = ref.y + m.tmAscent;
+    if ((align_ & TA_BASELINE) == TA_BASELINE)
+        baseline = ref.y;
+    else if (align_ & TA_BOTTOM)
+        baseline = ref.y - m.tmDescent;
+    const int top = baseline - m.tmAscent;
+
+    if (painter_) {
+        if (bkMode_ == OPAQUE)
+            painter_->fillRect(QRect(left, top, width, m.tmHeight), toColor(bkColour_));
+        painter_->setFont(g.font);
+        painter_->setPen(toColor(textColour_));
+        painter_->drawText(QPoint(left, baseline), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        return true;
+    }
+    settleLine(); // a line just drawn over a remembered text forgets it first
+    // An opaque text standing there already, identical, would set the same pixels again.
+    const bool remember = texts_ && bkMode_ == OPAQUE && clipColumns_.empty() && drawingShortcuts().textMemory;
+    auto same = [&](const SurfaceTextMemory::Text &t) {
+        return t.left == left && t.baseline == baseline && t.glyphs == &g && t.textColour == textColour_ &&
+               t.bkColour == bkColour_ && t.text == text;
+    };
+    if (remember && std::any_of(texts_->texts_.begin(), texts_->texts_.end(), same))
+        return true;
+    CRect box{left, top, left + width, top + m.tmHeight};
+    if (places_ && bkMode_ == OPAQUE) {
+        auto &places = places_->places_;
+        const unsigned align = align_ & (TA_CENTER | TA_BASELINE);
+        auto place = std::find_if(places.begin(), places.end(), [&](const SurfaceTextPlaces::Place &p) {
+            return p.x == ref.x && p.y == ref.y && p.align == align;
+        });
+        if (place != places.end()) {
+            box = place->box = unite(place->box, box);
+        } else {
+            if (places.size() >= SurfaceTextPlaces::kCapacity)
+                places.erase(places.begin());
+            places.push_back({ref.x, ref.y, align, box});
+        }
+    }
+    if (bkMode_ == OPAQUE)
+        fillDeviceRect(box.left, box.top, box.right, box.bottom, bkColour_, PATCOPY);
+    const QRgb colour = 0xff000000u | toRgb(textColour_);
+    const bool skipSame = drawingShortcuts().unchangedPixels;
+    int penX = left;
+    for (unsigned char c : text) {
+        const auto &glyph = g.glyph(c);
+        const int ox = penX + glyph.left, oy = baseline + glyph.top;
+        if (!glyph.points.empty())
+            box = unite(box, {ox, oy, ox + glyph.width, oy + glyph.height});
+        bool changed = false;
+        for (const auto &[dx, dy] : glyph.points) {
+            const int x = ox + dx, y = oy + dy;
+            if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_ && insideClipColumns(x)) {
+                QRgb &px = reinterpret_cast<QRgb *>(bits_ + y * stride_)[x];
+                if (!skipSame || px != colour) {
+                    px = colour;
+                    changed = true;
+                }
+            }
+        }
+        if (changed)
+            markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
+        penX += glyph.advance;
+    }
+    box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, deviceWidth_),
+           std::min(box.bottom, deviceHeight_)};
+    if (remember && width > 0 && box.left < box.right && box.top < box.bottom) {
+        auto &texts = texts_->texts_;
+        const bool full = texts.size() >= SurfaceTextMemory::kCapacity;
+        if (full)
+            texts.erase(texts.begin());
+        texts.push_back({box, left, baseline, &g, textColour_, bkColour_, std::string(text)});
+        if (full)
+            texts_->rebuildBands();
+        else
+            texts_->note(box);
+    }
+    return true;
+}
