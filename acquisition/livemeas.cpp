@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The measurement records every document and the sweep cycle hold; the measurements
 // themselves are computed in the scope layer.
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 int16_t NextMeasurementChannel()
 {

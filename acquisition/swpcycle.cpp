@@ -9,7 +9,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
 #include "acquisition/vorlan.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "acquisition/document.h"
 #include "acquisition/vorlan.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 // Samples per channel of a document made by File New.
 constexpr int32_t kLiveBufferSamples = 32766;

@@ -9,7 +9,7 @@
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "files/logfiles.h"
 #include "files/textio.h"
 #include "files/wconfig.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 #ifndef TRAXIS_VERSION
 #define TRAXIS_VERSION "unknown"

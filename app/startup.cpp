@@ -11,7 +11,7 @@
 #include "acquisition/vorlan.h"
 #include "files/logfiles.h"
 #include "files/textio.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 namespace {
 bool driverStarted = false;

@@ -31,7 +31,7 @@
 #include "resources/menus.h"
 #include "resources/strings.h"
 #include "scope/traxivw.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 #include "spectrum/spsetup.h"
 #include "spectrum/wspecvw.h"
 

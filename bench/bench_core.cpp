@@ -15,7 +15,7 @@
 #include "acquisition/traxidoc.h"
 #include "app/startup.h"
 #include "files/logfiles.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // N = 256 ... 8192; at the end a table of the transform's time over FFTW's per size, as compute
 // runs it and forced onto each narrower kind of vectors: medians of five alternating runs,
 // unless other --benchmark_repetitions are asked for.
-#include "spectrum/calcspec.h"
-#include "spectrum/fft_reference.h" // tests/spectrum
+#include "spectrum/core/calcspec.h"
+#include "spectrum/core/fft_reference.h" // tests/spectrum
 #include "median_runs.h"
 
 #include <benchmark/benchmark.h>

@@ -5,10 +5,10 @@ find_library(FFTW3F_LIBRARY fftw3f)
 find_path(FFTW3_INCLUDE_DIR fftw3.h)
 if(TARGET traxis_calcspec AND FFTW3F_LIBRARY AND FFTW3_INCLUDE_DIR)
   traxis_bench(NAME bench_spectrum SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_spectrum.cpp
-    ${PROJECT_SOURCE_DIR}/tests/spectrum/fft_reference.cpp
+    ${PROJECT_SOURCE_DIR}/tests/spectrum/core/fft_reference.cpp
     LIBS traxis_calcspec ${FFTW3F_LIBRARY})
   target_include_directories(bench_spectrum PRIVATE ${FFTW3_INCLUDE_DIR})
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/spectrum/fft_reference.cpp
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/spectrum/core/fft_reference.cpp
     DIRECTORY ${CMAKE_CURRENT_LIST_DIR} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
 endif()
 

@@ -14,7 +14,7 @@
 #include "acquisition/traxidoc.h"
 #include "files/logname.h"
 #include "files/textio.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 namespace {
 

@@ -1,35 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Templates: their fonts and dialog units, building a template's controls into a host, the
+// lookup table of the built controls, dialog colours and the modal dialog.
 #include "platform/dlgtemplate.h"
 
 #include "platform/ddx.h"
+#include "platform/dlgtemplate_parts.h"
 #include "platform/modal.h"
 
-#include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
-#include <QProxyStyle>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QStyleFactory>
-#include <QStyleOption>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
 
-namespace {
+using dlgtemplate_parts::kIdProperty;
 
-constexpr const char *kIdProperty = "dlgControlId";
+namespace {
 
 struct DialogColors {
     QColor background;
@@ -48,267 +43,8 @@ bool IsClassicDialogFace(const std::string &face)
         || face == "System";
 }
 
-const QColor kGrayText(128, 128, 128);
-
-// Windows-sized icons are 32 x 32 pixels whatever the template says.
-constexpr int kIconPixels = 32;
-
 // Width steps (percent) the stand-in dialog face is narrowed through to fit the classic units.
 constexpr int kStretchSteps[] = {100, 87, 75, 62, 56, 50};
-
-int LineHeight(const QStyleOption *opt, const QWidget *w)
-{
-    if (w)
-        return QFontMetrics(w->font()).height();
-    return opt ? opt->fontMetrics.height() : 13;
-}
-
-// Buttons, radio buttons, check boxes and drop-down lists drawn as compactly as the classic dialogs
-// drew them: a small indicator close to its text, a narrow arrow and no padding, so that the
-// texts fit the room the templates give them. Sizes follow the control's line height.
-class CompactStyle : public QProxyStyle {
-public:
-    explicit CompactStyle(QStyle *base) : QProxyStyle(base) {}
-
-    int pixelMetric(PixelMetric metric, const QStyleOption *opt, const QWidget *w) const override
-    {
-        const int h = LineHeight(opt, w);
-        switch (metric) {
-        case PM_ExclusiveIndicatorWidth:
-        case PM_ExclusiveIndicatorHeight:
-        case PM_IndicatorWidth:
-        case PM_IndicatorHeight: return std::max(8, static_cast<int>(std::lround(h * 10.0 / 13.0)));
-        case PM_RadioButtonLabelSpacing:
-        case PM_CheckBoxLabelSpacing: return std::max(2, static_cast<int>(std::lround(h * 3.0 / 13.0)));
-        default: return QProxyStyle::pixelMetric(metric, opt, w);
-        }
-    }
-
-    // A push button's text may use all of the button inside its one-pixel border.
-    QRect subElementRect(SubElement element, const QStyleOption *opt, const QWidget *w) const override
-    {
-        if (element == SE_PushButtonContents && opt)
-            return opt->rect.adjusted(1, 1, -1, -1);
-        return QProxyStyle::subElementRect(element, opt, w);
-    }
-
-    // The common push-button drawing asks its own contents rectangle, not this style's.
-    void drawControl(ControlElement element, const QStyleOption *opt, QPainter *p,
-                     const QWidget *w) const override
-    {
-        const auto *button = qstyleoption_cast<const QStyleOptionButton *>(opt);
-        if (element != CE_PushButton || !button) {
-            QProxyStyle::drawControl(element, opt, p, w);
-            return;
-        }
-        proxy()->drawControl(CE_PushButtonBevel, button, p, w);
-        QStyleOptionButton label = *button;
-        label.rect = subElementRect(SE_PushButtonContents, button, w);
-        proxy()->drawControl(CE_PushButtonLabel, &label, p, w);
-        if (button->state & State_HasFocus) {
-            QStyleOptionFocusRect focus;
-            focus.QStyleOption::operator=(*button);
-            focus.rect = QProxyStyle::subElementRect(SE_PushButtonFocusRect, button, w);
-            proxy()->drawPrimitive(PE_FrameFocusRect, &focus, p, w);
-        }
-    }
-
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *opt, SubControl sub,
-                         const QWidget *w) const override
-    {
-        if (control == CC_ComboBox && opt) {
-            const QRect r = opt->rect;
-            const int arrow = std::max(9, static_cast<int>(std::lround(LineHeight(opt, w) * 11.0 / 13.0)));
-            switch (sub) {
-            case SC_ComboBoxArrow:
-                return visualRect(opt->direction, r, QRect(r.right() - arrow + 1, r.top(), arrow, r.height()));
-            case SC_ComboBoxEditField:
-                return visualRect(opt->direction, r,
-                                  QRect(r.left() + 2, r.top() + 2, r.width() - arrow - 3, r.height() - 4));
-            case SC_ComboBoxFrame: return r;
-            default: break;
-            }
-        }
-        return QProxyStyle::subControlRect(control, opt, sub, w);
-    }
-};
-
-// One compact style for all template controls, on a fresh instance of the program's style
-// (a proxy takes over its base), deleted with the application.
-QStyle *TemplateControlStyle()
-{
-    static QPointer<CompactStyle> style;
-    if (!style && qApp) {
-        QStyle *base = QStyleFactory::create(QApplication::style()->name());
-        if (!base)
-            base = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (!base)
-            return nullptr;
-        style = new CompactStyle(base);
-        style->setParent(qApp);
-    }
-    return style;
-}
-
-int WidestText(const QFont &font, const QStringList &texts)
-{
-    const QFontMetrics fm(font);
-    int widest = 0;
-    for (const QString &t : texts)
-        widest = std::max(widest, fm.horizontalAdvance(t));
-    return widest;
-}
-
-QWidget *CreateControl(const DlgControl &c, const DialogUnits &u, QWidget *host)
-{
-    const QString text = QString::fromStdString(c.text);
-    QWidget *w = nullptr;
-    QRect rect = u.Rect(c.x, c.y, c.cx, c.cy);
-    switch (c.kind) {
-    case ControlKind::PushButton:
-    case ControlKind::DefPushButton: {
-        auto *b = new QPushButton(text, host);
-        if (c.kind == ControlKind::DefPushButton)
-            b->setDefault(true);
-        w = b;
-        break;
-    }
-    case ControlKind::RadioButton: {
-        auto *b = new QRadioButton(text, host);
-        b->setAutoExclusive(false); // exclusivity comes from the template's groups
-        w = b;
-        break;
-    }
-    case ControlKind::CheckBox: w = new QCheckBox(text, host); break;
-    case ControlKind::StaticLeft:
-    case ControlKind::StaticRight:
-    case ControlKind::StaticCenter: {
-        auto *l = new QLabel(text, host);
-        l->setTextFormat(Qt::PlainText);
-        Qt::Alignment h = c.kind == ControlKind::StaticRight    ? Qt::AlignRight
-                          : c.kind == ControlKind::StaticCenter ? Qt::AlignHCenter
-                                                                : Qt::AlignLeft;
-        l->setAlignment(h | Qt::AlignTop);
-        w = l;
-        break;
-    }
-    case ControlKind::GroupBox: w = new QGroupBox(text, host); break;
-    case ControlKind::Edit: {
-        auto *e = new QLineEdit(text, host);
-        e->setReadOnly(c.flags & CTL_READONLY);
-        w = e;
-        break;
-    }
-    case ControlKind::DropDownList: {
-        auto *l = new DropDownList(host);
-        // All at once: the host measures them once, not once per entry.
-        QStringList items;
-        for (const std::string &item : c.items)
-            items << QString::fromStdString(item);
-        l->addItems(items);
-        l->setCurrentIndex(-1);
-        // The template's height includes the dropped part; the closed part is one line with
-        // a thin frame.
-        const int closed = std::clamp(QFontMetrics(host->font()).height() + 7, u.Y(10), u.Y(14));
-        const int dropped = std::max(0, rect.height() - closed);
-        const int itemHeight = std::max(1, QFontMetrics(host->font()).height());
-        l->setMaxVisibleItems(std::max(1, dropped / itemHeight));
-        rect.setHeight(closed);
-        w = l;
-        break;
-    }
-    case ControlKind::ListBox: {
-        auto *l = new QListWidget(host);
-        for (const std::string &item : c.items)
-            l->addItem(QString::fromStdString(item));
-        w = l;
-        break;
-    }
-    case ControlKind::Icon: {
-        auto *l = new QLabel(host);
-        const QIcon icon = text.isEmpty() ? QApplication::windowIcon() : QIcon(text);
-        l->setPixmap(icon.pixmap(kIconPixels, kIconPixels));
-        rect.setSize(QSize(kIconPixels, kIconPixels));
-        w = l;
-        break;
-    }
-    }
-    // Disabled controls keep readable grey text, as the classic dialogs showed them.
-    QPalette p = w->palette();
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, kGrayText);
-    w->setPalette(p);
-    if (c.kind == ControlKind::RadioButton || c.kind == ControlKind::CheckBox
-        || c.kind == ControlKind::DropDownList || c.kind == ControlKind::PushButton
-        || c.kind == ControlKind::DefPushButton)
-        if (QStyle *compact = TemplateControlStyle())
-            w->setStyle(compact);
-    w->setGeometry(rect);
-    w->setProperty(kIdProperty, c.id);
-    if (c.id >= 0)
-        w->setObjectName(QStringLiteral("ctl%1").arg(c.id));
-    if (c.flags & CTL_DISABLED)
-        w->setEnabled(false);
-    if (c.flags & CTL_HIDDEN)
-        w->hide();
-    if (c.kind == ControlKind::GroupBox)
-        w->lower(); // a frame around other controls, never over them
-    return w;
-}
-
-} // namespace
-
-DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)
-{
-    // Entries filled in at run time (rates, ranges) may need more room than the template gave.
-    connect(model(), &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { entriesChanged(first, last); });
-    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { entriesChanged(-1, -1); });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { entriesChanged(-1, -1); });
-}
-
-// Entries first..last were added (-1: the entries changed otherwise). A list needs another
-// width only when its widest entry changes, so its host lays it out again only then: a list
-// filled entry by entry costs a few layouts, not one each.
-void DropDownList::entriesChanged(int first, int last)
-{
-    if (!onEntriesChanged)
-        return;
-    const QFontMetrics fm(font());
-    int widest = 0;
-    if (first >= 0 && widestKnown_ && fontOfWidest_ == font()) {
-        widest = widest_;
-        for (int i = first; i <= last && i < count(); ++i)
-            widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
-    } else {
-        for (int i = 0; i < count(); ++i)
-            widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
-    }
-    if (widestKnown_ && widest == widest_ && fontOfWidest_ == font())
-        return;
-    widestKnown_ = true;
-    widest_ = widest;
-    fontOfWidest_ = font();
-    onEntriesChanged();
-}
-
-void DropDownList::hidePopup()
-{
-    const bool wasOpen = view() && view()->window()->isVisible();
-    QComboBox::hidePopup();
-    if (wasOpen && onCloseUp)
-        onCloseUp();
-}
-
-const DlgControl *DlgTemplate::Find(int controlId) const
-{
-    for (const DlgControl &c : controls)
-        if (c.id == controlId)
-            return &c;
-    return nullptr;
-}
-
-namespace {
 
 double ScreenDpi()
 {
@@ -319,6 +55,14 @@ double ScreenDpi()
 int TemplatePointSize(const DlgTemplate &tpl) { return tpl.fontPointSize > 0 ? tpl.fontPointSize : 8; }
 
 } // namespace
+
+const DlgControl *DlgTemplate::Find(int controlId) const
+{
+    for (const DlgControl &c : controls)
+        if (c.id == controlId)
+            return &c;
+    return nullptr;
+}
 
 QFont TemplateFont(const DlgTemplate &tpl)
 {
@@ -377,51 +121,6 @@ DialogUnits TemplateUnits(const DlgTemplate &tpl, const QFont &font)
     return DialogUnits::FromFont(font);
 }
 
-QRect ControlTextRect(const QWidget *control)
-{
-    if (!control)
-        return {};
-    QStyle *style = control->style();
-    if (auto *combo = dynamic_cast<const QComboBox *>(control)) {
-        QStyleOptionComboBox opt;
-        opt.initFrom(combo);
-        opt.editable = combo->isEditable();
-        opt.subControls = QStyle::SC_All;
-        // The label is drawn one pixel inside the edit field on either side.
-        return style->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo)
-            .adjusted(1, 0, -1, 0);
-    }
-    if (auto *button = dynamic_cast<const QAbstractButton *>(control)) {
-        QStyleOptionButton opt;
-        opt.initFrom(button);
-        opt.text = button->text();
-        QStyle::SubElement contents = QStyle::SE_PushButtonContents;
-        if (dynamic_cast<const QRadioButton *>(button))
-            contents = QStyle::SE_RadioButtonContents;
-        else if (dynamic_cast<const QCheckBox *>(button))
-            contents = QStyle::SE_CheckBoxContents;
-        else if (auto *push = dynamic_cast<const QPushButton *>(button)) {
-            if (push->autoDefault())
-                opt.features |= QStyleOptionButton::AutoDefaultButton;
-            if (push->isDefault())
-                opt.features |= QStyleOptionButton::DefaultButton;
-        }
-        return style->subElementRect(contents, &opt, button);
-    }
-    if (auto *group = dynamic_cast<const QGroupBox *>(control)) {
-        QStyleOptionGroupBox opt;
-        opt.initFrom(group);
-        opt.text = group->title();
-        opt.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        // The title may run to the frame's far side, less the inset it starts at.
-        const QRect label = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
-        return QRect(label.left(), label.top(), group->width() - 2 * std::max(0, label.left()), label.height());
-    }
-    if (auto *label = dynamic_cast<const QLabel *>(control))
-        return label->pixmap().isNull() ? label->contentsRect() : QRect();
-    return {};
-}
-
 int DialogUnits::X(int dlu) const
 {
     return static_cast<int>(std::lround(static_cast<double>(dlu) * baseX / 4.0));
@@ -441,120 +140,6 @@ QRect DialogUnits::Rect(int x, int y, int cx, int cy) const
 QSize DialogUnits::Size(int cx, int cy) const
 {
     return QSize(X(cx), Y(cy));
-}
-
-namespace {
-
-QStringList ControlTexts(const QWidget *w)
-{
-    if (auto *combo = dynamic_cast<const QComboBox *>(w)) {
-        QStringList texts;
-        for (int i = 0; i < combo->count(); ++i)
-            texts << combo->itemText(i);
-        return texts;
-    }
-    if (auto *button = dynamic_cast<const QAbstractButton *>(w))
-        return {button->text()};
-    if (auto *group = dynamic_cast<const QGroupBox *>(w))
-        return {group->title()};
-    if (auto *label = dynamic_cast<const QLabel *>(w))
-        return {label->text()};
-    return {};
-}
-
-// The width `w` needs for its texts in its own font: its width less its text's room, plus the
-// widest text with a pixel clear on either side; 0 when it shows no text.
-int WidthForTexts(const QWidget *w)
-{
-    const QRect room = ControlTextRect(w);
-    const QStringList texts = ControlTexts(w);
-    if (room.isEmpty() || texts.isEmpty())
-        return 0;
-    return w->width() - room.width() + WidestText(w->font(), texts) + 2;
-}
-
-} // namespace
-
-void TemplateControls::layOut(QWidget *host)
-{
-    const size_t n = widgets_.size();
-    // Where each control stands by its template: in dialog units for containment, in pixels
-    // for the rest (a list's height is its closed part, as built).
-    std::vector<QRect> dlu(n), at(n);
-    for (size_t i = 0; i < n; ++i) {
-        const DlgControl &c = tpl_.controls[i];
-        dlu[i] = QRect(c.x, c.y, c.cx, c.cy);
-        const QRect r = units_.Rect(c.x, c.y, c.cx, c.cy);
-        at[i] = QRect(r.x(), widgets_[i]->y(), r.width(), widgets_[i]->height());
-    }
-    // The innermost frame around each control, if any.
-    std::vector<int> frame(n, -1);
-    for (size_t i = 0; i < n; ++i)
-        for (size_t g = 0; g < n; ++g)
-            if (g != i && tpl_.controls[g].kind == ControlKind::GroupBox && dlu[g].contains(dlu[i])
-                && (frame[i] < 0 || dlu[frame[i]].contains(dlu[g])))
-                frame[i] = static_cast<int>(g);
-    // Left to right, a frame before what it holds.
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        const DlgControl &ca = tpl_.controls[a], &cb = tpl_.controls[b];
-        if (ca.x != cb.x)
-            return ca.x < cb.x;
-        return ca.kind == ControlKind::GroupBox && cb.kind != ControlKind::GroupBox;
-    });
-    // A control that grows narrows the room to its right down to this gap (or the smaller
-    // one its template gives) before it moves the next control of its row along.
-    const int minGap = units_.X(2);
-    auto keptGap = [minGap](int gap) { return std::min(gap, minGap); };
-    std::vector<int> left(n), right(n);
-    std::vector<bool> placed(n, false);
-    int widest = 0;
-    for (size_t i : order) {
-        int shift = 0;
-        for (size_t j = 0; j < n; ++j) {
-            const bool holds = tpl_.controls[j].kind == ControlKind::GroupBox && dlu[j].contains(dlu[i]);
-            if (!placed[j] || holds || at[j].left() >= at[i].left()
-                || at[j].bottom() < at[i].top() || at[j].top() > at[i].bottom())
-                continue;
-            const int gap = at[i].left() - (at[j].right() + 1);
-            shift = std::max(shift, right[j] + keptGap(gap) - at[i].left());
-        }
-        if (frame[i] >= 0)
-            shift = std::max(shift, left[frame[i]] - at[frame[i]].left());
-        QWidget *w = widgets_[i];
-        w->setGeometry(at[i].left() + shift, at[i].top(), at[i].width(), at[i].height());
-        const int need = WidthForTexts(w);
-        if (need > at[i].width())
-            w->resize(need, w->height());
-        left[i] = w->x();
-        right[i] = w->x() + w->width();
-        placed[i] = true;
-        // A frame widens to hold what grew inside it.
-        for (int g = frame[i], inner = static_cast<int>(i); g >= 0; inner = g, g = frame[g]) {
-            const int margin = std::max(0, keptGap(at[g].right() - at[inner].right()));
-            if (right[inner] + margin <= right[g])
-                break;
-            right[g] = right[inner] + margin;
-            widgets_[g]->resize(right[g] - left[g], widgets_[g]->height());
-        }
-        widest = std::max(widest, at[i].right() + 1);
-    }
-    // Past the rightmost control the host keeps the margin its template gave, or the usual
-    // dialog margin of 7 units where that is less.
-    const int templateWidth = units_.X(tpl_.cx);
-    const int margin = std::clamp(templateWidth - widest, 0, units_.X(7));
-    int width = templateWidth;
-    for (size_t i = 0; i < n; ++i)
-        width = std::max(width, right[i] + margin);
-    const QSize size(width, units_.Y(tpl_.cy));
-    if (host->size() != size || host->minimumSize() != size) {
-        host->setMinimumSize(size);
-        if (host->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
-            host->setMaximumSize(size); // a host of fixed size stays fixed
-        host->resize(size);
-    }
 }
 
 QWidget *TemplateControls::Control(int id) const
@@ -671,7 +256,7 @@ TemplateControls *BuildTemplate(const DlgTemplate &tpl, QWidget *host, NotifyHan
             tc->radioGroups_.emplace_back();
             group = &tc->radioGroups_.back();
         }
-        QWidget *w = CreateControl(c, u, host);
+        QWidget *w = dlgtemplate_parts::CreateControl(c, u, host);
         tc->widgets_.push_back(w);
         if (c.id >= 0 && !tc->byId_.count(c.id))
             tc->byId_[c.id] = w;

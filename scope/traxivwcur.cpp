@@ -7,7 +7,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
 #include "dialogs/swpvw.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 #include <algorithm>
 #include <cmath>

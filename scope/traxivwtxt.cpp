@@ -8,7 +8,7 @@
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "files/logfiles.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,8 +10,8 @@
 #include "acquisition/vorlan.h"
 #include "platform/ddx.h"
 #include "resources/dlg_spsetup.h"
-#include "spectrum/calcspec.h"
-#include "spectrum/wspecvw_plot.h"
+#include "spectrum/core/calcspec.h"
+#include "spectrum/core/wspecvw_plot.h"
 
 namespace I = SpectrumSetupIds;
 

@@ -10,7 +10,7 @@
 #include "acquisition/vorlan.h"
 #include "platform/docview.h"
 #include "scope/traxivw.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
 SpectrumViewState &spectrumViewState()
 {

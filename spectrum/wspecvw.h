@@ -10,7 +10,7 @@
 #define TRAXIS_SPECTRUM_WSPECVW_H
 
 #include "platform/view.h"
-#include "spectrum/wspecvw_plot.h"
+#include "spectrum/core/wspecvw_plot.h"
 
 #include <cstdint>
 #include <string>

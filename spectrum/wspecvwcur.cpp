@@ -14,8 +14,8 @@
 #include "platform/docview.h"
 #include "platform/msgbox.h"
 #include "scope/traxivw.h"
-#include "scope/vcalcs.h"
-#include "spectrum/calcspec.h"
+#include "scope/core/vcalcs.h"
+#include "spectrum/core/calcspec.h"
 #include "spectrum/spsetup.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"
 #include "acquisition/vorlan.h"
-#include "scope/vcalcs.h"
-#include "spectrum/calcspec.h"
+#include "scope/core/vcalcs.h"
+#include "spectrum/core/calcspec.h"
 
 FakeDriver *FakeDriver::current = nullptr;
 

@@ -7,7 +7,7 @@
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"
 #include "core_fixture.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 using ::testing::ElementsAre;
 

@@ -6,7 +6,7 @@
 #include "acquisition/hardware.h"
 #include "acquisition/vorlan.h"
 #include "core_fixture.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;

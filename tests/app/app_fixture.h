@@ -36,7 +36,7 @@
 #include "platform/msgbox.h"
 #include "resources/menus.h"
 #include "scope/traxivw.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 #include "tests/support/program_state.h"
 
 // The whole content of a file, byte for byte (empty when it cannot be read).

@@ -14,7 +14,7 @@
 #include "platform/dlgtemplate.h"
 #include "platform/mdichild.h"
 #include "resources/dlg_spsetup.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 #include "spectrum/wspecvw.h"
 
 namespace {

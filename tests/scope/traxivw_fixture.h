@@ -12,7 +12,7 @@
 #include "files/logfiles.h"
 #include "platform/docview.h"
 #include "scope/traxivw.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 #include "tests/support/program_state.h"
 
 #include <QCoreApplication>

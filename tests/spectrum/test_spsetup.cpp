@@ -10,7 +10,7 @@
 #include "platform/docview.h"
 #include "resources/dlg_spsetup.h"
 #include "scope/traxivw.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 #include "spectrum/wspecvw.h"
 
 #include <QAbstractButton>

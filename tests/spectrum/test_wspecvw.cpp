@@ -12,7 +12,7 @@
 #include "platform/clipboard.h"
 #include "platform/docview.h"
 #include "scope/traxivw.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 #include "tests/support/program_state.h"
 #include "tests/support/text_box_page.h"
 

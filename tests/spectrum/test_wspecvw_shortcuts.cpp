@@ -9,7 +9,7 @@
 #include "acquisition/vorlan.h"
 #include "platform/dc.h"
 #include "platform/docview.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 #include "spectrum/spsetup.h"
 #include "tests/support/program_state.h"
 

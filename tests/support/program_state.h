@@ -12,7 +12,7 @@
 #include "files/wconfig.h"
 #include "platform/docview.h"
 #include "scope/traxivw.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 inline void ResetProgramValues()
 {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectrum/wspecvw_plot.h"
+#include "spectrum/core/wspecvw_plot.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -9,7 +9,7 @@
 
 #include "acquisition/cformat.h"
 #include "acquisition/traxidoc.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
 const std::array<int16_t, 10> kDecadeTicks = {0, 39, 61, 77, 89, 100, 108, 116, 122, 128};
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The transform kernels on 8-lane vectors. This file alone is compiled for AVX2; the
 // calculator calls it only on processors that have it.
-#include "spectrum/calcspec_fft.h"
+#include "spectrum/core/calcspec_fft.h"
 
 namespace calcspec_fft {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectrum/wspecvw_plot.h"
+#include "spectrum/core/wspecvw_plot.h"
 
 #include "acquisition/traxidoc.h"
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
 #include "fft_reference.h"
 

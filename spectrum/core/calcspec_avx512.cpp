@@ -3,7 +3,7 @@
 // for the stage groups whose butterflies lie 8 points apart, 16-lane ones for all later
 // groups. This file alone is compiled for AVX-512; the calculator calls it only on processors
 // that have it.
-#include "spectrum/calcspec_fft.h"
+#include "spectrum/core/calcspec_fft.h"
 
 namespace calcspec_fft {
 

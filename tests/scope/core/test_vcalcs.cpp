@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // clipboard must not depend on the machine: the transform gives exactly the floats of a plain
 // radix-2 decimation in time with a per-stage twiddle recurrence. This file is compiled
 // without fused multiply-add contraction, which would change the rounding.
-#include "spectrum/calcspec.h"
+#include "spectrum/core/calcspec.h"
 
-#include "spectrum/calcspec_fft.h"
+#include "spectrum/core/calcspec_fft.h"
 
 #include <cmath>
 #include <cstdlib>

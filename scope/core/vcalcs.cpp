@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 #include <algorithm>
 #include <cmath>
