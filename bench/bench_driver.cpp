@@ -10,7 +10,7 @@
 
 #include "driver/drvhooks.h"
 #include "driver/drvstate.h"
-#include "driver/portio.h"
+#include "driver/adapter/portio.h"
 #include "driver/traxisdrv.h"
 #include "emuadapter.h"
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "driver/drvstate.h"
 
-#include "driver/portio.h"
-
 namespace traxisdrv {
 
 namespace {
@@ -28,13 +26,5 @@ DriverConfig &Config() { return config; }
 const uint16_t *RangeTable() { return rangeTable; }
 const int32_t *SweepTable() { return sweepTable; }
 std::mutex &InterruptLock() { return interruptLock; }
-
-void PortDelay(int16_t units)
-{
-    int32_t product = static_cast<int32_t>(units) * state.loopsPerTick;
-    int16_t count = static_cast<int16_t>(product / 1000);
-    for (int16_t i = 0; i < count; ++i)
-        InData();
-}
 
 } // namespace traxisdrv

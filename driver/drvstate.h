@@ -76,15 +76,6 @@ const int32_t *SweepTable();
 // Taken by every export around its port sequences and by the timer's streaming step.
 std::mutex &InterruptLock();
 
-// Which build this is: defined by build_adapter.cpp, build_sim.cpp or build_audio.cpp.
-enum class BuildKind { Adapter, Simulated, Audio };
-BuildKind ThisBuild();
-inline bool SimulatedBuild() { return ThisBuild() == BuildKind::Simulated; }
-inline bool AudioBuild() { return ThisBuild() == BuildKind::Audio; }
-
-// Busy delay of `units` (about a microsecond each after calibration): counted data reads.
-void PortDelay(int16_t units);
-
 } // namespace traxisdrv
 
 #endif

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/portio.h"
+#include "driver/adapter/portio.h"
 
 class EmulatedAdapter {
 public:

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "audiofixture.h"
-#include "driver/alsacapture.h"
-#include "driver/audioacq.h"
+#include "driver/audio/alsacapture.h"
+#include "driver/audio/audio.h"
 #include "driver/drvhooks.h"
 #include "driver/traxisdrv.h"
 

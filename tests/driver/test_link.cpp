@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "drvfixture.h"
-#include "driver/link.h"
+#include "driver/adapter/link.h"
 
 namespace {
 

@@ -3,12 +3,10 @@
 // of staged pairs to the caller.
 #include <algorithm>
 
-#include "driver/acquire.h"
-#include "driver/audioacq.h"
+#include "driver/adapter/acquire.h"
 #include "driver/drvstate.h"
-#include "driver/link.h"
-#include "driver/portio.h"
-#include "driver/simadapter.h"
+#include "driver/adapter/link.h"
+#include "driver/adapter/portio.h"
 
 namespace traxisdrv {
 
@@ -78,19 +76,9 @@ void StreamService()
     }
 }
 
-} // namespace traxisdrv
-
-using namespace traxisdrv;
-
-extern "C" {
-
-int16_t CHK_TRACE(void)
+int16_t AdapterCheckTrace()
 {
-    if (AudioBuild())
-        return AudioCheckTrace();
     Guard lock(InterruptLock());
-    if (SimulatedBuild())
-        return SimulatedCheckTrace();
     DriverState &s = State();
     if (s.streamingMode) {
         if (s.acquisitionStatus == -2) {
@@ -108,15 +96,9 @@ int16_t CHK_TRACE(void)
     return 2;
 }
 
-uint16_t READ_SAMPLES(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
+uint16_t AdapterReadSamples(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
 {
-    if (AudioBuild())
-        return AudioReadSamples(dest1, dest2, maxCount);
     DriverState &s = State();
-    if (SimulatedBuild()) {
-        Guard lock(InterruptLock());
-        return SimulatedReadSamples(dest1, dest2, maxCount);
-    }
     uint16_t n;
     {
         // The flag keeps the timer's streaming step out while the pairs are copied.
@@ -144,4 +126,4 @@ uint16_t READ_SAMPLES(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
     return count;
 }
 
-} // extern "C"
+} // namespace traxisdrv

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The sound-input build's source of stereo frames behind one small interface: ALSA in the
-// library, a wrapper that injects faults in the tests. Interleaved 16-bit frames, left first.
-#ifndef TRAXIS_DRIVER_CAPTURE_H
-#define TRAXIS_DRIVER_CAPTURE_H
+// Where the capture pipeline's frames come from, behind one small interface: ALSA or an
+// instrument in the libraries, wrappers that inject faults in the tests. Interleaved 16-bit
+// frames, channel 1 first.
+#ifndef TRAXIS_DRIVER_CAPTURE_SOURCE_H
+#define TRAXIS_DRIVER_CAPTURE_SOURCE_H
 
 #include <cstdint>
 #include <string>
@@ -28,9 +29,6 @@ public:
     // (2 x maxFrames values). Returns the frames read (0 on time-out), kOverrun or kFailed.
     virtual long Read(int16_t *frames, unsigned maxFrames, int timeoutMs, std::string &error) = 0;
 };
-
-// The build's own source: ALSA in the sound-input build, none in the others.
-CaptureSource *BuildCaptureSource();
 
 } // namespace traxisdrv
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated adapter: two built-in waves and a simulated trigger in place of the link.
 // Callers hold InterruptLock().
-#ifndef TRAXIS_DRIVER_SIMADAPTER_H
-#define TRAXIS_DRIVER_SIMADAPTER_H
+#ifndef TRAXIS_DRIVER_SIM_SIMADAPTER_H
+#define TRAXIS_DRIVER_SIM_SIMADAPTER_H
 
 #include <cstdint>
 

@@ -17,7 +17,7 @@
 #define TRAXIS_HAVE_RAW_IO 1
 #endif
 
-#include "driver/portio.h"
+#include "driver/adapter/portio.h"
 
 namespace traxisdrv {
 

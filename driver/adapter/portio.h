@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Register-level access to the printer port behind one small interface, so the link code
 // runs unchanged on the kernel's ppdev device, on raw port I/O or on an emulated adapter.
-#ifndef TRAXIS_DRIVER_PORTIO_H
-#define TRAXIS_DRIVER_PORTIO_H
+#ifndef TRAXIS_DRIVER_ADAPTER_PORTIO_H
+#define TRAXIS_DRIVER_ADAPTER_PORTIO_H
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "driver/portbase.h"
 
 namespace traxisdrv {
 
@@ -20,9 +22,6 @@ public:
     virtual void Write(PortRegister reg, uint8_t value) = 0;
 };
 
-// Base I/O address of printer port `portIndex` (0 = first) from the kernel's parport
-// description, 0 when there is no such port.
-uint16_t KernelPortBase(int16_t portIndex);
 
 // Opens the port the system way: ppdev (/dev/parportN), or raw port I/O when the
 // environment asks for it (TRAXIS_PORT_IO=raw). Null with a one-line `error` on failure.
@@ -50,6 +49,9 @@ inline uint8_t InStatus() { return Port().Read(PortRegister::Status); }
 inline uint8_t InControl() { return Port().Read(PortRegister::Control); }
 inline void OutData(uint8_t v) { Port().Write(PortRegister::Data, v); }
 inline void OutControl(uint8_t v) { Port().Write(PortRegister::Control, v); }
+
+// Busy delay of `units` (about a microsecond each after calibration): counted data reads.
+void PortDelay(int16_t units);
 
 } // namespace traxisdrv
 

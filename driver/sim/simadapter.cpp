@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated adapter: two 32-sample test waves, a trigger found by searching the first
 // wave, and a sample count paced by the timer.
-#include "driver/simadapter.h"
+#include "driver/sim/simadapter.h"
 
 #include <algorithm>
 

@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Command frames to the adapter and the setting exports that send them.
-#include "driver/acquire.h"
-#include "driver/audioacq.h"
+#include "driver/adapter/acquire.h"
 #include "driver/drvstate.h"
-#include "driver/link.h"
-#include "driver/portio.h"
-#include "driver/simadapter.h"
+#include "driver/adapter/link.h"
+#include "driver/adapter/portio.h"
 
 namespace traxisdrv {
 
@@ -34,12 +32,6 @@ using Guard = std::lock_guard<std::mutex>;
 
 } // namespace
 
-int16_t TriggerLevelByte(int16_t levelPercent)
-{
-    int16_t product = static_cast<int16_t>(levelPercent * 127);
-    return static_cast<int16_t>(product / 100 + 128);
-}
-
 uint8_t TriggerByte(int16_t levelByte, uint16_t source, int16_t mode)
 {
     uint8_t b = static_cast<uint8_t>(levelByte & 0xF8);
@@ -50,8 +42,6 @@ uint8_t TriggerByte(int16_t levelByte, uint16_t source, int16_t mode)
         b |= 0x04;
     return b;
 }
-
-uint16_t StreamingDivider(int32_t intervalNs) { return static_cast<uint16_t>(intervalNs / 200000); }
 
 uint8_t BlockDivider(int32_t intervalNs)
 {
@@ -131,23 +121,11 @@ void Arm(int16_t delay)
     s.writeIndex = 0;
     s.acquisitionStatus = 0;
     s.lastDelay = delay;
-    if (SimulatedBuild())
-        s.simulatedCount = 0;
     SendArm();
-    if (SimulatedBuild())
-        SimulateTrigger();
 }
 
-} // namespace traxisdrv
-
-using namespace traxisdrv;
-
-extern "C" {
-
-int16_t SET_VPORT(int16_t channel, int16_t range)
+int16_t AdapterSetRange(int16_t channel, int16_t range)
 {
-    if (AudioBuild())
-        return AudioSetRange(channel, range);
     Guard lock(InterruptLock());
     if (channel & 1)
         SetFrontEndBits(0x70, static_cast<uint8_t>(range * 16));
@@ -156,20 +134,16 @@ int16_t SET_VPORT(int16_t channel, int16_t range)
     return 0;
 }
 
-int16_t SET_ACDC(int16_t channel, int16_t coupling)
+int16_t AdapterSetCoupling(int16_t channel, int16_t coupling)
 {
-    if (AudioBuild())
-        return AudioSetCoupling(channel, coupling);
     Guard lock(InterruptLock());
     uint8_t mask = (channel & 1) ? 0x80 : 0x08;
     SetFrontEndBits(mask, coupling != 0 ? mask : 0);
     return 0;
 }
 
-int16_t SET_SWEEP(int16_t rateIndex)
+int16_t AdapterSetSweep(int16_t rateIndex)
 {
-    if (AudioBuild())
-        return AudioSetSweep(rateIndex);
     Guard lock(InterruptLock());
     DriverState &s = State();
     // A negative index would address outside the table: ignored like one past the end.
@@ -181,55 +155,39 @@ int16_t SET_SWEEP(int16_t rateIndex)
         s.streamDivider = StreamingDivider(interval);
         SendSampleClock(false);
     } else {
-        if (!SimulatedBuild())
-            OutControl(4);
+        OutControl(4);
         // The first clock frame goes out while the old mode still sets the sweep length.
         SendSampleClock(true);
         s.streamingMode = 0;
         SendSampleClock(true);
     }
-    if (SimulatedBuild())
-        SimulateTrigger();
     return 0;
 }
 
-int16_t SET_COUNT(int16_t length)
+int16_t AdapterSetCount(int16_t length)
 {
-    if (AudioBuild())
-        return AudioSetCount(length);
     Guard lock(InterruptLock());
     State().sweepLength = static_cast<uint16_t>(length);
     SendSweepLength();
-    if (SimulatedBuild())
-        SimulateTrigger();
     return 0;
 }
 
-int16_t SET_TRIG(int16_t mode, int16_t level, int16_t source)
+int16_t AdapterSetTrigger(int16_t mode, int16_t level, int16_t source)
 {
-    if (AudioBuild())
-        return AudioSetTrigger(mode, level, source);
     Guard lock(InterruptLock());
     DriverState &s = State();
     s.triggerMode = mode;
     s.triggerLevelByte = TriggerLevelByte(level);
     s.triggerSource = static_cast<uint16_t>(source);
     SendTrigger();
-    if (SimulatedBuild())
-        SimulateTrigger();
     return 0;
 }
 
-int16_t TRIGCAPDLY(int16_t delay)
+int16_t AdapterArm(int16_t delay)
 {
-    if (AudioBuild())
-        return AudioArm(delay);
     Guard lock(InterruptLock());
     Arm(delay);
     return 0;
 }
 
-// The adapter always delivers both channels; the sound input halves its rate for two.
-int16_t SET_CHANS(int16_t mask) { return AudioBuild() ? AudioSetChannels(mask) : 0; }
-
-} // extern "C"
+} // namespace traxisdrv

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "driver/portio.h"
+#include "driver/adapter/portio.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,27 +23,6 @@ std::unique_ptr<PortBackend> openPort;
 PortAccess portAccess;
 
 } // namespace
-
-uint16_t KernelPortBase(int16_t portIndex)
-{
-    if (portIndex < 0)
-        return 0;
-    std::string path =
-        "/proc/sys/dev/parport/parport" + std::to_string(portIndex) + "/base-addr";
-    FILE *file = std::fopen(path.c_str(), "r");
-    if (!file)
-        return 0;
-    char text[64] = {};
-    size_t got = std::fread(text, 1, sizeof text - 1, file);
-    std::fclose(file);
-    text[got] = '\0';
-    char *end = nullptr;
-    unsigned long base = std::strtoul(text, &end, 0);
-    // The three registers must fit below 64 Ki.
-    if (end == text || base > 0xFFFCu)
-        return 0;
-    return static_cast<uint16_t>(base);
-}
 
 void InstallPortAccess(PortAccess access) { portAccess = std::move(access); }
 
@@ -72,6 +51,14 @@ bool SelectPort(int16_t portIndex, uint16_t base, std::string &error)
     s.portStatus = static_cast<uint16_t>(base + 1);
     s.portControl = static_cast<uint16_t>(base + 2);
     return true;
+}
+
+void PortDelay(int16_t units)
+{
+    int32_t product = static_cast<int32_t>(units) * State().loopsPerTick;
+    int16_t count = static_cast<int16_t>(product / 1000);
+    for (int16_t i = 0; i < count; ++i)
+        InData();
 }
 
 PortBackend &Port()

@@ -2,8 +2,8 @@
 // The adapter link on the printer port: command frames sent bit by bit on the control lines,
 // replies and samples read as 4-bit halves on the status lines. Callers hold InterruptLock()
 // where the protocol needs the timer kept out.
-#ifndef TRAXIS_DRIVER_LINK_H
-#define TRAXIS_DRIVER_LINK_H
+#ifndef TRAXIS_DRIVER_ADAPTER_LINK_H
+#define TRAXIS_DRIVER_ADAPTER_LINK_H
 
 #include <cstdint>
 

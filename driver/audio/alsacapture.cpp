@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "driver/alsacapture.h"
+#include "driver/audio/alsacapture.h"
 
 #include <alsa/asoundlib.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "driver/link.h"
+#include "driver/adapter/link.h"
 
 #include "driver/drvstate.h"
-#include "driver/portio.h"
+#include "driver/adapter/portio.h"
 
 namespace traxisdrv {
 
@@ -43,8 +43,6 @@ void SettlePause()
 int16_t SendCommand(uint8_t *frame, int length)
 {
     DriverState &s = State();
-    if (SimulatedBuild())
-        return 0;
     OutControl(4);
     PortDelay(100);
     OutData(1);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Capture from an ALSA PCM device: 16-bit little-endian stereo, interleaved, non-blocking
 // with waits bounded in time, so the capture thread can always be stopped.
-#ifndef TRAXIS_DRIVER_ALSACAPTURE_H
-#define TRAXIS_DRIVER_ALSACAPTURE_H
+#ifndef TRAXIS_DRIVER_AUDIO_ALSACAPTURE_H
+#define TRAXIS_DRIVER_AUDIO_ALSACAPTURE_H
 
-#include "driver/capture.h"
+#include "driver/capture/source.h"
 
 typedef struct _snd_pcm snd_pcm_t;
 

@@ -1,7 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// Selects the simulated adapter for the library built from this file and the core.
-#include "driver/capture.h"
-#include "driver/drvstate.h"
-
-traxisdrv::BuildKind traxisdrv::ThisBuild() { return BuildKind::Simulated; }
-traxisdrv::CaptureSource *traxisdrv::BuildCaptureSource() { return nullptr; }
