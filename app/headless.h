@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-class CTraxisDoc;
+#include "app/options.h" // the command line it reads
 
-// True when the arguments ask for the headless mode (--headless).
-bool WantsHeadless(int argc, char **argv);
+class CTraxisDoc;
 
 // Runs `traxis --headless ...`; returns the exit status.
 int RunHeadless(int argc, char **argv);
@@ -19,12 +18,5 @@ int RunHeadless(int argc, char **argv);
 // one-line error. The window program's build installs one; without it --picture is refused.
 using HeadlessPictureWriter = bool (*)(CTraxisDoc &doc, const std::string &path, std::string &error);
 void SetHeadlessPictureWriter(HeadlessPictureWriter writer);
-
-// The usage text of --help (shared with the window program).
-std::string UsageText();
-
-// Handles --help and --version (text on stdout): the exit status, or -1 when neither is
-// asked for.
-int RunInfoOption(int argc, char **argv);
 
 #endif

@@ -11,6 +11,7 @@
 #include "acquisition/traxidoc.h"
 #include "app/headless.h"
 #include "app/mainfrm.h"
+#include "app/options.h"
 #include "app/scopepicture.h"
 #include "app/starterror.h"
 #include "app/startup.h"
@@ -54,13 +55,10 @@ private:
     bool fired_ = false;
 };
 
-int RunWindowProgram(int argc, char **argv)
+int RunWindowProgram(int argc, char **argv, const ProgramOptions &options)
 {
-    // Options and driver first, so that their errors need no display.
-    WindowOptions options;
+    // The driver before the display, so that its errors need none.
     std::string error;
-    if (!ParseWindowOptions(argc, argv, options, error))
-        return Fail(error, 2);
     if (!LoadDriver(options.driver, error)) {
         ReportStartupError(error);
         return 1;
@@ -117,7 +115,12 @@ int main(int argc, char **argv)
         SetHeadlessPictureWriter(WriteScopePicture);
         return RunHeadless(argc, argv);
     }
-    if (const int status = RunInfoOption(argc, argv); status >= 0)
-        return status;
-    return RunWindowProgram(argc, argv);
+    ProgramOptions options;
+    std::string error;
+    const bool parsed = ParseProgramOptions(argc, argv, kWindowMode, options, error);
+    if (options.info != InfoRequest::None)
+        return PrintInfo(options.info);
+    if (!parsed)
+        return Fail(error, 2);
+    return RunWindowProgram(argc, argv, options);
 }

@@ -73,20 +73,4 @@ CTraxisApp *theApp();
 // would append it to every window title.
 void SetApplicationIdentity();
 
-// The window program's command line: `traxis [/1|/2|/3] [--driver sim|adapter|audio|PATH]`, plus
-// options used by measurements that are not offered to users.
-struct WindowOptions {
-    std::string driver = "sim";
-    std::string portSwitches;   // every argument that starts with "/", in order
-    bool quitAfterFirstSweep = false; // --quit-after-first-sweep
-    long runForMs = -1;               // --run-for-ms N: quit after N ms
-    std::string screenshotPath;       // --screenshot PATH: save the window after the first sweep
-    int spectrumExponent = 0;         // --spectrum E: a spectrum window of 2^E points (8..13) too
-    bool maximised = false;           // --maximised: the main window and its windows maximised
-    int sweepRate = -1;               // --sweep-rate I: the live document at sweep-rate index I
-};
-// False with a one-line error for an unknown option or a missing or bad value. Options of
-// the toolkit (one dash) are passed over.
-bool ParseWindowOptions(int argc, char **argv, WindowOptions &options, std::string &error);
-
 #endif

@@ -36,24 +36,20 @@ foreach(size 16 22 24 32 48 64 128 256)
           RENAME traxis.png)
 endforeach()
 
-# The man pages come from the manual's source; those that are there are installed compressed,
-# as the distribution keeps them.
+# The man pages come from the manual's source; they are installed compressed, as the
+# distribution keeps them.
 set(man_pages "")
 foreach(page traxis.1 traxis-probe.1)
   set(source ${PROJECT_SOURCE_DIR}/doc/man/${page})
-  if(EXISTS ${source})
-    set(packed ${CMAKE_BINARY_DIR}/man/${page}.gz)
-    add_custom_command(OUTPUT ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND gzip -9 -n -c ${source} > ${packed}
-      DEPENDS ${source} VERBATIM)
-    list(APPEND man_pages ${packed})
-    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  set(packed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND gzip -9 -n -c ${source} > ${packed}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND man_pages ${packed})
+  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-if(man_pages)
-  add_custom_target(man_pages ALL DEPENDS ${man_pages})
-endif()
+add_custom_target(man_pages ALL DEPENDS ${man_pages})
 
 # Removes what the last install put down (DESTDIR included), as listed in its manifest.
 add_custom_target(uninstall

@@ -40,7 +40,7 @@ endfunction()
 # The target `tests`; called once every folder has been added.
 function(traxis_add_tests_target)
   set(dir ${PROJECT_SOURCE_DIR}/tests)
-  if(TRAXIS_HAVE_GTEST AND "tests" IN_LIST TRAXIS_PARTS AND EXISTS ${dir}/CMakeLists.txt)
+  if(TRAXIS_HAVE_GTEST AND "tests" IN_LIST TRAXIS_PARTS)
     add_custom_target(tests)
     traxis_collect_targets(${dir} targets)
     if(targets)

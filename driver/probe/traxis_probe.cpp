@@ -9,10 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "acquisition/driverapi.h"
+#include "app/cmdline.h"
+
+#ifndef TRAXIS_VERSION
+#define TRAXIS_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -24,92 +30,105 @@ struct Options {
     long sweeps = 1;
 };
 
-const char kUsage[] =
-    "Usage: traxis-probe [--driver sim|adapter|audio|PATH] [/1|/2|/3] [--rate I] [--length N]\n"
-    "                    [--sweeps K]\n"
-    "Loads a driver build, prints its configuration and tables, then arms K sweeps at\n"
-    "sweep-rate index I with N samples per channel and prints each sample pair\n"
-    "(channel 1, channel 2) on one line. Lines starting with '#' describe the driver.\n"
-    "\n"
-    "  --driver WHICH             driver build: sim (default, libtraxisdrv-sim.so), adapter\n"
-    "                             (libtraxisdrv.so), audio (libtraxisdrv-audio.so) or a\n"
-    "                             library path; found beside this program first\n"
-    "  /1 /2 /3                   first, second (default) or third printer port\n"
-    "  --rate I                   sweep-rate index (default 11)\n"
-    "  --length N                 samples per channel (default 500)\n"
-    "  --sweeps K                 number of sweeps (default 1)\n"
-    "  --help                     show this text\n";
-
 int Fail(const std::string &line)
 {
     std::fprintf(stderr, "traxis-probe: %s\n", line.c_str());
     return 1;
 }
 
-bool ParseNumber(const std::string &text, long low, long high, long &value)
+bool ParseNumber(const char *text, long low, long high, long &value)
 {
-    if (text.empty())
+    if (*text == '\0')
         return false;
     char *end = nullptr;
     errno = 0;
-    long v = std::strtol(text.c_str(), &end, 10);
+    long v = std::strtol(text, &end, 10);
     if (errno != 0 || *end != '\0' || v < low || v > high)
         return false;
     value = v;
     return true;
 }
 
-// 0: go on; 1: error (message printed); 2: help printed.
+// A number option: its value in low..high, or `what` in the error.
+std::function<bool(const char *, std::string &)> Number(const char *name, long low, long high,
+                                                        const char *what, long &into)
+{
+    return [=, &into](const char *value, std::string &error) {
+        if (ParseNumber(value, low, high, into))
+            return true;
+        error = std::string("--") + name + " needs " + what + ", not '" + value + "'";
+        return false;
+    };
+}
+
+// The probe's options: one entry each, listed by --help in this order.
+std::vector<CommandLineOption> OptionTable(Options &o, bool &help, bool &version)
+{
+    using A = OptionArg;
+    return {
+        {"driver", 0, A::Required, "WHICH",
+         "driver build: sim (default, libtraxisdrv-sim.so), adapter (libtraxisdrv.so), audio "
+         "(libtraxisdrv-audio.so) or a library path; found beside this program first",
+         1,
+         [&o](const char *value, std::string &error) {
+             o.driver = value;
+             if (*value != '\0')
+                 return true;
+             error = "--driver needs sim, adapter, audio or a library path";
+             return false;
+         }},
+        {"rate", 0, A::Required, "I", "sweep-rate index (default 11)", 1,
+         Number("rate", 0, 32767, "a sweep-rate index", o.rate)},
+        {"length", 0, A::Required, "N", "samples per channel (default 500)", 1,
+         Number("length", 1, 32767, "a number of samples from 1 on", o.length)},
+        {"sweeps", 0, A::Required, "K", "number of sweeps (default 1)", 1,
+         Number("sweeps", 1, 1000000, "a number from 1 on", o.sweeps)},
+        {"help", 'h', A::None, nullptr, "show this text", 1,
+         [&help](const char *, std::string &) { return help = true; }},
+        {"version", 0, A::None, nullptr, "show the version", 1,
+         [&version](const char *, std::string &) { return version = true; }},
+    };
+}
+
+std::string Usage()
+{
+    Options unusedOptions;
+    bool unused = false;
+    const std::vector<CommandLineOption> table = OptionTable(unusedOptions, unused, unused);
+    return Synopsis("Usage: traxis-probe [/1|/2|/3]", table, 1, 20, {"help", "version"}) +
+           "Loads a driver build, prints its configuration and tables, then arms K sweeps at\n"
+           "sweep-rate index I with N samples per channel and prints each sample pair\n"
+           "(channel 1, channel 2) on one line. Lines starting with '#' describe the driver.\n"
+           "\n"
+           "  /1 /2 /3            first, second (default) or third printer port\n" +
+           OptionList(table, 1, 22);
+}
+
+// 0: go on; 1: error (message printed); 2: help or version printed.
 int ParseArguments(int argc, char **argv, Options &o)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 2;
+    bool help = false, version = false;
+    CommandLineRules rules;
+    rules.unknown = [](const std::string &word) { return "unknown argument '" + word + "' (see --help)"; };
+    rules.needsValue = [](const std::string &option) { return option + " needs a value (see --help)"; };
+    rules.word = [&o, &rules](const std::string &word, std::string &error) {
+        if (word != "/1" && word != "/2" && word != "/3") {
+            error = rules.unknown(word);
+            return false;
         }
-        if (arg == "/1" || arg == "/2" || arg == "/3") {
-            o.portIndex = static_cast<int16_t>(arg[1] - '1');
-            continue;
-        }
-        std::string name = arg, value;
-        size_t equals = arg.find('=');
-        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-        } else if (name == "--driver" || name == "--rate" || name == "--length" ||
-                   name == "--sweeps") {
-            if (i + 1 >= argc) {
-                Fail(name + " needs a value (see --help)");
-                return 1;
-            }
-            value = argv[++i];
-        }
-        if (name == "--driver") {
-            if (value.empty()) {
-                Fail("--driver needs sim, adapter, audio or a library path");
-                return 1;
-            }
-            o.driver = value;
-        } else if (name == "--rate") {
-            if (!ParseNumber(value, 0, 32767, o.rate)) {
-                Fail("--rate needs a sweep-rate index, not '" + value + "'");
-                return 1;
-            }
-        } else if (name == "--length") {
-            if (!ParseNumber(value, 1, 32767, o.length)) {
-                Fail("--length needs a number of samples from 1 on, not '" + value + "'");
-                return 1;
-            }
-        } else if (name == "--sweeps") {
-            if (!ParseNumber(value, 1, 1000000, o.sweeps)) {
-                Fail("--sweeps needs a number from 1 on, not '" + value + "'");
-                return 1;
-            }
-        } else {
-            Fail("unknown argument '" + arg + "' (see --help)");
-            return 1;
-        }
+        o.portIndex = static_cast<int16_t>(word[1] - '1');
+        return true;
+    };
+    std::string error;
+    const bool parsed = ParseCommandLine(argc, argv, OptionTable(o, help, version), rules, error);
+    if (help || version) {
+        const std::string text = help ? Usage() : std::string("traxis-probe ") + TRAXIS_VERSION + "\n";
+        std::fputs(text.c_str(), stdout);
+        return 2;
+    }
+    if (!parsed) {
+        Fail(error);
+        return 1;
     }
     return 0;
 }

@@ -309,48 +309,6 @@ TEST_F(AppTest, SetupCommandsNeedACurrentDocument)
     EXPECT_FALSE(none.enabled);
 }
 
-TEST(WindowOptions, CommandLine)
-{
-    struct Case {
-        std::vector<std::string> args;
-        bool ok;
-        std::string driver;
-        std::string switches;
-    };
-    const Case cases[] = {
-        {{}, true, "sim", ""},
-        {{"--driver", "adapter", "/3"}, true, "adapter", "/3 "},
-        {{"--driver=/opt/x.so", "/1", "/2"}, true, "/opt/x.so", "/1 /2 "},
-        {{"-platform", "offscreen", "/3", "-reverse"}, true, "sim", "/3 "},
-        {{"--driver"}, false, "", ""},
-        {{"--colour"}, false, "", ""},
-        {{"--run-for-ms", "soon"}, false, "", ""},
-        {{"--spectrum", "13", "--maximised"}, true, "sim", ""},
-        {{"--spectrum", "14"}, false, "", ""},
-        {{"--spectrum"}, false, "", ""},
-        {{"--sweep-rate", "11", "--driver", "audio"}, true, "audio", ""},
-        {{"--sweep-rate", "-1"}, false, "", ""},
-    };
-    for (const Case &c : cases) {
-        std::vector<std::string> storage{"traxis"};
-        storage.insert(storage.end(), c.args.begin(), c.args.end());
-        std::vector<char *> argv;
-        for (std::string &s : storage)
-            argv.push_back(s.data());
-        WindowOptions options;
-        std::string error;
-        const bool ok = ParseWindowOptions(static_cast<int>(argv.size()), argv.data(), options, error);
-        EXPECT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]);
-        if (ok) {
-            EXPECT_EQ(options.driver, c.driver);
-            EXPECT_EQ(options.portSwitches, c.switches);
-            EXPECT_EQ(ScanPortSwitches(options.portSwitches, 1), c.switches == "/3 " ? 2 : 1);
-        } else {
-            EXPECT_FALSE(error.empty());
-        }
-    }
-}
-
 TEST(WindowTitles, TheToolkitAddsNothingToTheProgramsTitles)
 {
     // The toolkit appends a display name, when one is set, to the title of every window.
