@@ -203,6 +203,12 @@ public:
 
     bool IsPrinting() const { return printing_; }
 
+    // Through a painter: draws in vectors the picture that a context on a retained surface
+    // would leave. Lines are as wide as there, one device unit or more, so that they scale with
+    // the picture and never become hairlines, and they cover the pixels the surface's stepping
+    // sets; each character stands where the surface puts it. For pictures of a view.
+    void SetSurfaceLikeOutput(bool on) { surfaceLike_ = on; }
+
     // Pens and brushes. SelectPen returns the pen it replaces.
     CPen SelectPen(const CPen &pen);
     CPen GetPen() const { return pen_; }
@@ -316,6 +322,7 @@ private:
     void rasterLine(CPoint a, CPoint b);
     bool solidLineInside(CPoint a, CPoint b);
     void painterLine(CPoint a, CPoint b);
+    void surfaceLikeLine(CPoint a, CPoint b);
     void fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32_t rop);
     // Adds the device pixels x0..x1-1, y0..y1-1 (clipped to the surface) to the dirty rectangle.
     void markDirty(int x0, int y0, int x1, int y1) const;
@@ -331,6 +338,7 @@ private:
     long stride_ = 0;
     QPainter *painter_ = nullptr;
     bool printing_ = false;
+    bool surfaceLike_ = false;
     int deviceWidth_ = 0;
     int deviceHeight_ = 0;
     int dpiX_ = 96;

@@ -355,6 +355,10 @@ bool CDC::solidLineInside(CPoint a, CPoint b)
 
 void CDC::painterLine(CPoint a, CPoint b)
 {
+    if (surfaceLike_) {
+        surfaceLikeLine(a, b);
+        return;
+    }
     // Device pixels per logical unit: a printer has many more than the screen's one.
     const double scale = mapMode_ == MM_ANISOTROPIC && windowExt_.cx != 0
                              ? std::abs(static_cast<double>(viewportExt_.cx) / windowExt_.cx)
@@ -376,4 +380,46 @@ void CDC::painterLine(CPoint a, CPoint b)
     // pixel centres, it stays clear of an opaque text box that ends at row y (vector output
     // would otherwise centre it on the box's edge, which then hides half of it).
     painter_->drawLine(QPointF(a.x + 0.5, a.y + 0.5), QPointF(b.x + 0.5, b.y + 0.5));
+}
+
+// The surface sets one pixel per step from a towards b, b left for the next segment, and a
+// pixel (x, y) covers [x, x + 1) x [y, y + 1): a line one unit wide through the pixel centres
+// covers the same. A solid line's round ends join the segments of a trace as the surface's
+// pixels do; a styled line's dashes start and end where the surface's do, half a step before
+// and after the centres of their first and last pixels, and its pattern runs on over the
+// segments of a polyline.
+void CDC::surfaceLikeLine(CPoint a, CPoint b)
+{
+    const long dx = static_cast<long>(b.x) - a.x, dy = static_cast<long>(b.y) - a.y;
+    const long steps = std::max(std::abs(dx), std::abs(dy));
+    const long styleStart = styleCounter_;
+    styleCounter_ += static_cast<int>(steps);
+    if (steps == 0 || rop2_ == R2_NOP)
+        return;
+    const QPointF from(a.x + 0.5, a.y + 0.5), step(double(dx) / steps, double(dy) / steps);
+    const auto [on, off] = stylePattern(pen_.style);
+    QPen pen(toColor(pen_.colour), 1.0);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (off == 0) {
+        pen.setCapStyle(Qt::RoundCap);
+        painter_->setPen(pen);
+        painter_->drawLine(from, from + step * double(steps));
+        return;
+    }
+    const QLineF line(from - step * 0.5, from + step * (double(steps) - 0.5));
+    pen.setCapStyle(Qt::FlatCap);
+    if (bkMode_ == OPAQUE) {
+        // The gaps are drawn in the background colour, as on the surface.
+        QPen gaps = pen;
+        gaps.setColor(toColor(bkColour_));
+        painter_->setPen(gaps);
+        painter_->drawLine(line);
+    }
+    // The pattern counts steps; a pen one unit wide measures it along the line.
+    const double stepLength = std::hypot(step.x(), step.y());
+    const int period = on + off;
+    pen.setDashPattern({on * stepLength, off * stepLength});
+    pen.setDashOffset(static_cast<double>(styleStart % period) * stepLength);
+    painter_->setPen(pen);
+    painter_->drawLine(line);
 }

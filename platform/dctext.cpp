@@ -258,7 +258,19 @@ bool CDC::TextOut(int x, int y, std::string_view text)
             painter_->fillRect(QRect(left, top, width, m.tmHeight), toColor(bkColour_));
         painter_->setFont(g.font);
         painter_->setPen(toColor(textColour_));
-        painter_->drawText(QPoint(left, baseline), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        if (!surfaceLike_) {
+            painter_->drawText(QPoint(left, baseline), QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+            return true;
+        }
+        // Each character at the pen position the surface gives it: laid out by the device, or
+        // by whatever shows the picture later, a line would drift from the surface's by a pixel
+        // every few characters.
+        int penX = left;
+        for (unsigned char c : text) {
+            if (c > 32)
+                painter_->drawText(QPoint(penX, baseline), QString(QChar(c)));
+            penX += g.advance(c);
+        }
         return true;
     }
     settleLine(); // a line just drawn over a remembered text forgets it first

@@ -8,62 +8,16 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPicture>
-#include <QPixmap>
 #include <QSaveFile>
-#include <QScrollBar>
 #include <QSvgGenerator>
 
-#include <algorithm>
 #include <memory>
 
 namespace {
 
-// Vector pictures are laid out on an A4 page at this resolution, as a print job would be.
-constexpr int kDpi = 300;
-constexpr double kPageWidthInch = 210.0 / 25.4;
-constexpr double kPageHeightInch = 297.0 / 25.4;
-// White space kept around what was drawn.
-constexpr int kMarginPx = kDpi / 10;
-
-// Records what the print path draws on a page of the given size and resolution, so that it
-// can be cut to what was drawn and played onto the SVG or PDF device.
-class PageRecorder : public QPicture {
-public:
-    PageRecorder(QSize pagePx, int dpi) : page_(pagePx), dpi_(dpi) {}
-
-protected:
-    int metric(PaintDeviceMetric m) const override
-    {
-        switch (m) {
-        case PdmWidth: return page_.width();
-        case PdmHeight: return page_.height();
-        case PdmWidthMM: return qRound(page_.width() * 25.4 / dpi_);
-        case PdmHeightMM: return qRound(page_.height() * 25.4 / dpi_);
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY: return dpi_;
-        default: return QPicture::metric(m);
-        }
-    }
-
-private:
-    QSize page_;
-    int dpi_;
-};
-
-// Runs the view's print sequence onto a recorded page; the area drawn on, with a margin, comes
-// back in `area`.
-void RecordPrintedPage(CView &view, PageRecorder &page, QRect &area)
-{
-    view.PrintOnDevice(page);
-    // All that was drawn, also what a sheet of paper would have cut off.
-    QRect drawn = page.boundingRect();
-    if (drawn.isEmpty())
-        drawn = QRect(0, 0, page.width(), page.height());
-    area = drawn.adjusted(-kMarginPx, -kMarginPx, kMarginPx, kMarginPx);
-}
+// The views lay out their drawings in pixels of 1/96 inch; the vector pictures keep that unit,
+// so that they come out as large as the window's drawing and their fonts at its size.
+constexpr int kDpi = 96;
 
 bool Fail(QString *error, const QString &message)
 {
@@ -72,16 +26,37 @@ bool Fail(QString *error, const QString &message)
     return false;
 }
 
-// The SVG or PDF device that writes a picture of `area`'s size into `file`.
-std::unique_ptr<QPaintDevice> VectorDevice(PictureFormat format, QSaveFile &file, const QRect &area)
+// The view's whole drawing, brought up to date first.
+QSize WholeDrawing(CView &view)
+{
+    view.UpdateWindow();
+    const CSize size = view.PictureSize();
+    return {std::max(1, size.cx), std::max(1, size.cy)};
+}
+
+// The retained surface holds every pixel of the drawing, also those scrolled out of view; it is
+// shown at the screen's device pixel ratio, each pixel as a block.
+QImage SurfacePixels(CView &view)
+{
+    const QSize size = WholeDrawing(view);
+    QImage pixels = view.Surface().copy(QRect(QPoint(0, 0), size));
+    const qreal ratio = view.devicePixelRatioF();
+    if (ratio != 1.0)
+        pixels = pixels.scaled(qRound(size.width() * ratio), qRound(size.height() * ratio), Qt::IgnoreAspectRatio,
+                               Qt::FastTransformation);
+    return pixels;
+}
+
+// The SVG or PDF device that writes a picture of `size` pixels into `file`.
+std::unique_ptr<QPaintDevice> VectorDevice(PictureFormat format, QSaveFile &file, const QSize &size)
 {
     const QString title = QFileInfo(file.fileName()).completeBaseName();
     if (format == PictureFormat::Svg) {
         auto svg = std::make_unique<QSvgGenerator>();
         svg->setOutputDevice(&file);
         svg->setResolution(kDpi);
-        svg->setSize(area.size());
-        svg->setViewBox(QRect(QPoint(0, 0), area.size()));
+        svg->setSize(size);
+        svg->setViewBox(QRect(QPoint(0, 0), size));
         svg->setTitle(title);
         svg->setDescription(QStringLiteral("TRAXIS picture"));
         return svg;
@@ -90,30 +65,34 @@ std::unique_ptr<QPaintDevice> VectorDevice(PictureFormat format, QSaveFile &file
     pdf->setResolution(kDpi);
     pdf->setCreator(QStringLiteral("TRAXIS"));
     pdf->setTitle(title);
-    const QPageSize size(QSizeF(double(area.width()) / kDpi, double(area.height()) / kDpi), QPageSize::Inch,
+    const QPageSize page(QSizeF(double(size.width()) / kDpi, double(size.height()) / kDpi), QPageSize::Inch,
                          QString(), QPageSize::ExactMatch);
-    pdf->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    pdf->setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     return pdf;
 }
 
+// The view draws its whole picture as it draws on its surface, through a context that turns
+// each line and text into vectors at the place the surface has it.
 bool WriteVector(CView &view, PictureFormat format, QSaveFile &file, QString *error)
 {
-    PageRecorder page(QSize(qRound(kPageWidthInch * kDpi), qRound(kPageHeightInch * kDpi)), kDpi);
-    QRect area;
-    RecordPrintedPage(view, page, area);
-
-    const std::unique_ptr<QPaintDevice> device = VectorDevice(format, file, area);
+    const QSize size = WholeDrawing(view);
+    const std::unique_ptr<QPaintDevice> device = VectorDevice(format, file, size);
     QPainter painter;
     if (!painter.begin(device.get()))
         return Fail(error, QStringLiteral("Cannot write %1").arg(file.fileName()));
-    painter.fillRect(QRect(QPoint(0, 0), area.size()), Qt::white);
-    // A picture plays back scaled from the toolkit's default resolution to the device's; it
-    // was recorded at the device's own, so that scaling is taken out again.
-    const qreal unscale = qreal(QPicture().logicalDpiX()) / kDpi;
-    painter.translate(-area.topLeft());
-    painter.scale(unscale, unscale);
-    painter.drawPicture(QPoint(0, 0), page);
-    painter.end();
+    const COLORREF bk = view.GetBackgroundColour();
+    painter.fillRect(QRect(QPoint(0, 0), size), QColor(GetRValue(bk), GetGValue(bk), GetBValue(bk)));
+    {
+        CDC dc(&painter, false);
+        dc.SetSurfaceLikeOutput(true);
+        view.OnPrepareDC(dc, nullptr);
+        // Where a context on the surface lands: the whole drawing, whatever is scrolled into view.
+        const CPoint scroll = view.GetDeviceScrollPosition();
+        dc.SetDeviceOffset(scroll.x, scroll.y);
+        view.OnDraw(dc);
+    }
+    if (!painter.end())
+        return Fail(error, QStringLiteral("Cannot write %1").arg(file.fileName()));
     return true;
 }
 
@@ -148,19 +127,7 @@ bool ExportViewPicture(CView &view, const QString &path, QString *error)
     if (!file.open(QIODevice::WriteOnly))
         return Fail(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     if (*format == PictureFormat::Png) {
-        // What the window shows, at the screen's device pixel ratio: its drawing, without
-        // the scroll bars of a window smaller than its picture.
-        view.UpdateWindow();
-        QRect shown = view.rect();
-        for (const QScrollBar *bar : view.findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly)) {
-            if (!bar->isVisible())
-                continue;
-            if (bar->orientation() == Qt::Vertical)
-                shown.setRight(std::min(shown.right(), bar->geometry().left() - 1));
-            else
-                shown.setBottom(std::min(shown.bottom(), bar->geometry().top() - 1));
-        }
-        const QPixmap pixels = view.grab(shown);
+        const QImage pixels = SurfacePixels(view);
         if (pixels.isNull() || !pixels.save(&file, "PNG")) {
             file.cancelWriting();
             return Fail(error, QStringLiteral("Cannot write %1").arg(path));

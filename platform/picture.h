@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures of a view, for keeping what a window shows: PNG is the window's pixels at the
-// screen's device pixel ratio; SVG and PDF are vector pictures drawn through the print path
-// (OnPreparePrinting ... OnEndPrinting on a page), cut to what was drawn.
+// Pictures of a view, for keeping what a window shows: its whole drawing, also what is
+// scrolled out of view, whatever the window's size. PNG is the drawing's pixels at the screen's
+// device pixel ratio; SVG and PDF are vector copies of the same drawing at the same size, each
+// line and text where the pixels have it. Printing lays a view out on paper apart from these.
 #ifndef TRAXIS_PLATFORM_PICTURE_H
 #define TRAXIS_PLATFORM_PICTURE_H
 

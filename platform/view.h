@@ -124,6 +124,9 @@ public:
     void UpdateWindow();
     bool IsRepaintPending() const { return repaintPending_; }
 
+    // The size of the view's whole drawing in device pixels, whatever part of it the window
+    // shows: what a picture of the view holds (platform/picture.h).
+    virtual CSize PictureSize() const { return {surface_.width(), surface_.height()}; }
     // The retained surface, one pixel per device unit of the scroll area.
     const QImage &Surface() const { return surface_; }
     COLORREF GetBackgroundColour() const { return background_; }
@@ -188,6 +191,8 @@ public:
     // a tenth of the total and a tenth of the page.
     void SetScrollSizes(int mapMode, CSize total, CSize page = {}, CSize line = {});
     CSize GetTotalSize() const { return total_; }
+    // The scroll area, also where the window is larger.
+    CSize PictureSize() const override { return total_; }
     void ScrollToPosition(CPoint position);
 
     // Screen contexts: the scroll view's mapping and the viewport origin at the negated

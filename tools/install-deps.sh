@@ -11,7 +11,7 @@
 set -u
 
 group_run="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-svg-dev libasound2-dev libsigrok-dev libsndfile1-dev libzip-dev fonts-dejavu-core"
-group_test="$group_run libgtest-dev libgmock-dev desktop-file-utils appstream locales python3 man-db clang lintian dpkg-dev xvfb xauth sigrok-cli sox python3-numpy python3-scipy python3-pandas python3-pyvisa python3-pyvisa-py"
+group_test="$group_run libgtest-dev libgmock-dev poppler-utils desktop-file-utils appstream locales python3 man-db clang lintian dpkg-dev xvfb xauth sigrok-cli sox python3-numpy python3-scipy python3-pandas python3-pyvisa python3-pyvisa-py"
 group_bench="$group_run libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev xvfb xauth python3"
 group_fuzz="$group_run clang libclang-rt-dev"
 group_package="$group_run dpkg-dev desktop-file-utils appstream lintian"

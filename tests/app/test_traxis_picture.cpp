@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// File > Export Picture in the running program, and the headless mode's --picture: the files
-// exist, parse and show the traces of the sweep.
+// File > Export Picture in the running program, and the headless mode's --picture: each
+// format holds the whole view, and the SVG and PDF drawn back at the PNG's size show the PNG's
+// layout (graticule, traces, texts).
 #include "app_fixture.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include "app/scopepicture.h"
 #include "platform/mdichild.h"
 #include "platform/picture.h"
+#include "tests/support/picture_match.h"
 
 namespace {
 
@@ -39,17 +41,17 @@ TracePixels CountTracePixels(const QImage &image, const QRect &area)
     return n;
 }
 
-// The SVG drawn back at 100 pixels per inch of its page (it is laid out at 300).
-QImage RenderSvg(const QString &path)
+// The SVG and the PDF at `stem`.svg / .pdf drawn back at the size of `png`, and compared.
+void ExpectVectorsMatch(const QImage &png, const QString &stem)
 {
-    QSvgRenderer svg(path);
-    if (!svg.isValid())
-        return {};
-    QImage image((svg.viewBoxF().size() / 3).toSize(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    svg.render(&painter);
-    return image;
+    {
+        SCOPED_TRACE("svg");
+        picture_match::ExpectSameLayout(png, picture_match::RasterizeSvg(stem + QStringLiteral(".svg"), png.size()));
+    }
+    SCOPED_TRACE("pdf");
+    if (!picture_match::HavePdfRasterizer())
+        FAIL() << "pdftoppm (poppler-utils) is needed to draw the PDF back";
+    picture_match::ExpectSameLayout(png, picture_match::RasterizePdf(stem + QStringLiteral(".pdf"), png.size()));
 }
 
 // A PDF with exactly one page of drawing and no bitmap in it.
@@ -91,67 +93,65 @@ TEST_F(PictureAppTest, ExportPictureWritesTheScopeWindowInEachFormat)
     ASSERT_TRUE(RunUntilSweepComplete());
     CView *view = ActiveView();
     ASSERT_NE(view, nullptr);
+    // A window smaller than its drawing: the picture is the whole drawing all the same.
+    frame->MDIGetActive()->resize(420, 300);
+    QCoreApplication::processEvents();
 
-    // PNG: the window's pixels, traces of both channels inside the graticule.
+    // PNG: the whole scope view, traces of both channels inside the graticule.
     ASSERT_TRUE(Export(FilePath(QStringLiteral("scope.png"))));
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_TRUE(prompts[0].saveMode);
     EXPECT_EQ(prompts[0].filters, PictureFilters());
     EXPECT_TRUE(prompts[0].initialName.endsWith(QStringLiteral(".png")));
-    const QImage png(FilePath(QStringLiteral("scope.png")));
-    ASSERT_FALSE(png.isNull());
-    EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), view->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QImage png = QImage(FilePath(QStringLiteral("scope.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(700, 500));
+    EXPECT_EQ(png, view->Surface().copy(0, 0, 700, 500).convertToFormat(QImage::Format_RGB32));
     const TracePixels inPng = CountTracePixels(png, QRect(61, 61, 498, 238));
     EXPECT_GT(inPng.blue, 400);
     EXPECT_GT(inPng.red, 400);
 
-    // SVG: the printed drawing, traces and all.
+    // SVG and PDF: the same picture in vectors.
     ASSERT_TRUE(Export(FilePath(QStringLiteral("scope.svg"))));
-    const QImage svg = RenderSvg(FilePath(QStringLiteral("scope.svg")));
-    ASSERT_FALSE(svg.isNull());
-    const TracePixels inSvg = CountTracePixels(svg, svg.rect());
-    EXPECT_GT(inSvg.blue, 400);
-    EXPECT_GT(inSvg.red, 400);
-
     ASSERT_TRUE(Export(FilePath(QStringLiteral("scope.pdf"))));
     ExpectOneVectorPage(FilePath(QStringLiteral("scope.pdf")));
+    ExpectVectorsMatch(png, FilePath(QStringLiteral("scope")));
     EXPECT_TRUE(boxes->records.empty());
-    // The print path's hold on acquisition is released again.
+    // Pictures do not hold acquisition as printing does.
     EXPECT_EQ(sweepCycle().holdMask & HOLD_PRINTING, 0);
 }
 
-TEST_F(PictureAppTest, ExportPictureWritesTheSpectrumWindowAndReportsErrors)
+TEST_F(PictureAppTest, ExportPictureWritesTheWholeSpectrumWindowAndReportsErrors)
 {
     ASSERT_TRUE(RunUntilSweepComplete());
     ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
     QCoreApplication::processEvents();
     ASSERT_TRUE(RunUntilSweepComplete());
-    CView *spectrum = ActiveView();
+    auto *spectrum = dynamic_cast<CScrollView *>(ActiveView());
     ASSERT_NE(spectrum, nullptr);
+    // The window shows only the top of its drawing.
+    frame->MDIGetActive()->resize(500, 360);
+    QCoreApplication::processEvents();
+    const CSize total = spectrum->GetTotalSize();
+    ASSERT_LT(spectrum->height(), total.cy);
 
-    // The window's pixels up to its scroll bars (the spectrum window is taller than the MDI
-    // area gives it).
     ASSERT_TRUE(Export(FilePath(QStringLiteral("spectrum.png"))));
     // Offered under a name of its own, not the scope window's.
     ASSERT_EQ(frame->MDIGetActive()->windowTitle(), QStringLiteral("Live1:2"));
     EXPECT_EQ(prompts.back().initialName, QStringLiteral("Live1-2.png"));
     const QImage png = QImage(FilePath(QStringLiteral("spectrum.png"))).convertToFormat(QImage::Format_RGB32);
-    const QImage whole = spectrum->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QSize expected = whole.size();
-    for (const QScrollBar *bar : spectrum->findChildren<QScrollBar *>(Qt::FindDirectChildrenOnly)) {
-        if (bar->isVisible() && bar->orientation() == Qt::Vertical)
-            expected.setWidth(std::min(expected.width(), bar->geometry().left()));
-        else if (bar->isVisible())
-            expected.setHeight(std::min(expected.height(), bar->geometry().top()));
-    }
-    EXPECT_EQ(png.size(), expected);
-    EXPECT_EQ(png, whole.copy(QRect(QPoint(0, 0), png.size())));
+    ASSERT_EQ(png.size(), QSize(total.cx, total.cy));
+    // The readout table below the part in view is in the picture.
+    int belowView = 0;
+    for (int y = spectrum->height(); y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x)
+            belowView += picture_match::InkOf(png.pixel(x, y)) == picture_match::kDark ? 1 : 0;
+    EXPECT_GT(belowView, 500);
+    EXPECT_GT(CountTracePixels(png, png.rect()).blue, 100);
+
     ASSERT_TRUE(Export(FilePath(QStringLiteral("spectrum.svg"))));
-    const QImage svg = RenderSvg(FilePath(QStringLiteral("spectrum.svg")));
-    ASSERT_FALSE(svg.isNull());
-    EXPECT_GT(CountTracePixels(svg, svg.rect()).blue, 100);
     ASSERT_TRUE(Export(FilePath(QStringLiteral("spectrum.pdf"))));
     ExpectOneVectorPage(FilePath(QStringLiteral("spectrum.pdf")));
+    ExpectVectorsMatch(png, FilePath(QStringLiteral("spectrum")));
 
     // A name without a picture suffix: a message box, and no file.
     EXPECT_FALSE(Export(FilePath(QStringLiteral("spectrum.bmp"))));
@@ -159,8 +159,9 @@ TEST_F(PictureAppTest, ExportPictureWritesTheSpectrumWindowAndReportsErrors)
     EXPECT_TRUE(boxes->records[0].text.contains(QStringLiteral("spectrum.bmp")));
 }
 
-// The headless mode draws the scope view of its last sweep offscreen.
-TEST(HeadlessPicture, ShowsTheTracesOfTheLastSweepInEachFormat)
+// The headless mode draws the scope view of its last sweep offscreen, the same picture in each
+// format.
+TEST(HeadlessPicture, ShowsTheLastSweepAlikeInEachFormat)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -175,17 +176,31 @@ TEST(HeadlessPicture, ShowsTheTracesOfTheLastSweepInEachFormat)
         for (std::string &a : args)
             argv.push_back(a.data());
         ASSERT_EQ(RunHeadless(static_cast<int>(argv.size()), argv.data()), 0);
-        const PictureFormat format = *PictureFormatOf(path);
-        if (format == PictureFormat::Pdf) {
-            ExpectOneVectorPage(path);
+    }
+    QImage png = QImage(dir.filePath(QStringLiteral("last.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(png.size(), QSize(700, 500));
+    const TracePixels n = CountTracePixels(png, QRect(61, 61, 498, 238));
+    EXPECT_GT(n.blue, 400);
+    EXPECT_GT(n.red, 400);
+    ExpectOneVectorPage(dir.filePath(QStringLiteral("last.pdf")));
+    // Each run stamps its sweep with the clock: that text is left out of the comparison.
+    const QRect stamp(200, 38, 220, 23);
+    auto withoutStamp = [&](QImage image) {
+        if (!image.isNull())
+            QPainter(&image).fillRect(stamp, Qt::white);
+        return image;
+    };
+    png = withoutStamp(png);
+    for (const char *format : {"svg", "pdf"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir.filePath(QStringLiteral("last.") + QLatin1String(format));
+        if (QLatin1String(format) == QLatin1String("pdf") && !picture_match::HavePdfRasterizer()) {
+            ADD_FAILURE() << "pdftoppm (poppler-utils) is needed to draw the PDF back";
             continue;
         }
-        const QImage image = format == PictureFormat::Png ? QImage(path) : RenderSvg(path);
-        ASSERT_FALSE(image.isNull());
-        const QRect area = format == PictureFormat::Png ? QRect(61, 61, 498, 238) : image.rect();
-        const TracePixels n = CountTracePixels(image, area);
-        EXPECT_GT(n.blue, 400);
-        EXPECT_GT(n.red, 400);
+        const QImage raster = QLatin1String(format) == QLatin1String("svg") ? picture_match::RasterizeSvg(path, png.size())
+                                                                           : picture_match::RasterizePdf(path, png.size());
+        picture_match::ExpectSameLayout(png, withoutStamp(raster));
     }
     // A name that asks for no known format is refused before any sweep is run.
     std::string bad = dir.filePath(QStringLiteral("last.gif")).toStdString();

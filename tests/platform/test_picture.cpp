@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures of a view: the format by suffix, PNG as the window's pixels, SVG and PDF drawn
-// through the print path and cut to what was drawn, and the errors.
+// Pictures of a view: the format by suffix, the whole drawing in each format with the vector
+// ones matching the PNG's pixels, and the errors.
 #include "platform/picture.h"
 #include "platform/view.h"
 
@@ -14,13 +14,36 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "tests/support/picture_match.h"
+
 namespace {
 
-// Draws one blue block of 100 x 50 logical units; printed, a unit is 0.01 inch.
+// A blue block of 100 x 50 pixels under a dotted frame, a red zigzag and two texts, in a
+// scroll area of 300 x 200; printed, a unit is 0.01 inch.
 class BlockView : public CScrollView {
 public:
     BlockView() { SetScrollSizes(MM_TEXT, {300, 200}); }
-    void OnDraw(CDC &dc) override { dc.FillSolidRect({100, 50, 200, 100}, RGB(0, 0, 255)); }
+    void OnDraw(CDC &dc) override
+    {
+        dc.FillSolidRect({100, 50, 200, 100}, RGB(0, 0, 255));
+        dc.SelectPen({PS_DOT, 0, RGB(0, 0, 0)});
+        dc.MoveTo(20, 20);
+        for (const CPoint p : {CPoint{280, 20}, CPoint{280, 180}, CPoint{20, 180}, CPoint{20, 20}})
+            dc.LineTo(p.x, p.y);
+        dc.SelectPen({PS_SOLID, 0, RGB(255, 0, 0)});
+        dc.MoveTo(30, 150);
+        for (int x = 40; x <= 270; x += 10)
+            dc.LineTo(x, x % 20 ? 120 : 170);
+        dc.SelectPen({PS_SOLID, 0, RGB(0, 0, 0)});
+        dc.MoveTo(30, 110);
+        dc.LineTo(270, 110);
+        dc.SelectStockObject(ANSI_VAR_FONT);
+        dc.TextOut(30, 30, "0.000 uSec   Sweep Rate ms/div");
+        dc.SelectStockObject(ANSI_FIXED_FONT);
+        dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+        dc.TextOut(270, 48, "Vrms   12.259 V  Freq 156.250 Hz");
+        dc.SetTextAlign(TA_LEFT | TA_TOP);
+    }
     void OnPrepareDC(CDC &dc, CPrintInfo *info) override
     {
         CScrollView::OnPrepareDC(dc, info);
@@ -92,56 +115,61 @@ TEST_F(PictureTest, PngIsTheWindowsPixels)
     EXPECT_TRUE(IsWhite(picture.pixel(50, 75)));
 }
 
-// A window smaller than its picture shows scroll bars; the PNG keeps the drawing it shows and
-// leaves the bars out.
-TEST_F(PictureTest, PngLeavesTheScrollBarsOut)
+// A window smaller than its drawing, scrolled: each format holds the whole drawing at its own
+// size, and the vector pictures drawn back at the PNG's size show what the PNG shows. None of
+// them goes through the print path.
+TEST_F(PictureTest, EveryFormatIsTheWholeDrawingWhateverTheWindowShows)
 {
+    const QString whole = dir.filePath("whole.png");
+    ASSERT_TRUE(ExportViewPicture(view, whole));
     view.resize(200, 120);
     QCoreApplication::processEvents();
-    const QString path = dir.filePath("view.png");
-    ASSERT_TRUE(ExportViewPicture(view, path));
-    const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(picture.isNull());
-    EXPECT_LT(picture.width(), 200);
-    EXPECT_LT(picture.height(), 120);
-    EXPECT_GT(picture.width(), 150);
-    EXPECT_GT(picture.height(), 80);
-    // The last column and row are the drawing: the white ground or the blue block.
-    for (int y = 0; y < picture.height(); ++y) {
-        const QRgb c = picture.pixel(picture.width() - 1, y);
-        ASSERT_TRUE(IsWhite(c) || IsBlue(c)) << "column at row " << y;
-    }
-    for (int x = 0; x < picture.width(); ++x) {
-        const QRgb c = picture.pixel(x, picture.height() - 1);
-        ASSERT_TRUE(IsWhite(c) || IsBlue(c)) << "row at column " << x;
-    }
-    EXPECT_TRUE(IsBlue(picture.pixel(150, 75)));
+    view.ScrollToPosition({60, 40});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.GetDeviceScrollPosition(), (CPoint{60, 40}));
+
+    const QString png = dir.filePath("view.png");
+    ASSERT_TRUE(ExportViewPicture(view, png));
+    const QImage pixels = QImage(png).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(pixels.size(), QSize(300, 200));
+    EXPECT_EQ(pixels, QImage(whole).convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(IsBlue(pixels.pixel(101, 51)));
+    EXPECT_TRUE(IsWhite(pixels.pixel(50, 75)));
+
+    const QString svg = dir.filePath("view.svg");
+    ASSERT_TRUE(ExportViewPicture(view, svg));
+    EXPECT_EQ(QSvgRenderer(svg).viewBoxF(), QRectF(0, 0, 300, 200));
+    picture_match::ExpectSameLayout(pixels, picture_match::RasterizeSvg(svg, pixels.size()));
+
+    const QString pdf = dir.filePath("view.pdf");
+    ASSERT_TRUE(ExportViewPicture(view, pdf));
+    if (picture_match::HavePdfRasterizer())
+        picture_match::ExpectSameLayout(pixels, picture_match::RasterizePdf(pdf, pixels.size()));
+    else
+        ADD_FAILURE() << "pdftoppm (poppler-utils) is needed to draw the PDF back";
+
+    EXPECT_EQ(view.prepared, 0);
+    EXPECT_EQ(view.GetDeviceScrollPosition(), (CPoint{60, 40}));
 }
 
-// The printed block is 1 x 0.5 inch; the picture is that plus 0.1 inch of margin all round.
-TEST_F(PictureTest, SvgIsThePrintedDrawingCutToWhatWasDrawn)
+// Lines are drawn one drawing pixel wide, not as hairlines of the output device: drawn at twice
+// the size, the solid line across the picture is two pixels thick and black.
+TEST_F(PictureTest, VectorLinesScaleWithThePicture)
 {
-    const QString path = dir.filePath("view.svg");
-    ASSERT_TRUE(ExportViewPicture(view, path));
-    EXPECT_EQ(view.prepared, 1);
-    EXPECT_EQ(view.ended, 1);
-    QSvgRenderer svg(path);
-    ASSERT_TRUE(svg.isValid());
-    const QRectF box = svg.viewBoxF();
-    EXPECT_NEAR(box.width() / box.height(), 1.2 / 0.7, 0.02);
-
-    QImage image(120, 70, QImage::Format_RGB32); // 100 pixels per inch
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    svg.render(&painter);
-    painter.end();
-    for (const QPoint p : {QPoint(12, 12), QPoint(60, 35), QPoint(107, 57)})
-        EXPECT_TRUE(IsBlue(image.pixel(p))) << p.x() << "," << p.y();
-    for (const QPoint p : {QPoint(4, 4), QPoint(60, 4), QPoint(115, 65), QPoint(4, 35)})
-        EXPECT_TRUE(IsWhite(image.pixel(p))) << p.x() << "," << p.y();
+    const QString svg = dir.filePath("view.svg");
+    ASSERT_TRUE(ExportViewPicture(view, svg));
+    const QImage twice = picture_match::RasterizeSvg(svg, QSize(600, 400));
+    ASSERT_FALSE(twice.isNull());
+    for (int x : {100, 400, 520}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(IsWhite(twice.pixel(x, 219)));
+        EXPECT_LT(qGray(twice.pixel(x, 220)), 60);
+        EXPECT_LT(qGray(twice.pixel(x, 221)), 60);
+        EXPECT_TRUE(IsWhite(twice.pixel(x, 222)));
+    }
 }
 
-TEST_F(PictureTest, PdfIsOneVectorPageOfThePrintedDrawing)
+TEST_F(PictureTest, PdfIsOneVectorPageOfTheDrawingsSize)
 {
     const QString path = dir.filePath("view.pdf");
     ASSERT_TRUE(ExportViewPicture(view, path));
@@ -152,12 +180,12 @@ TEST_F(PictureTest, PdfIsOneVectorPageOfThePrintedDrawing)
     EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?!s)"))), 1);
     EXPECT_FALSE(pdf.contains("/Subtype /Image")); // drawn, not a bitmap
     EXPECT_TRUE(pdf.contains("stream"));
-    // The page is the drawing with its margin: 1.2 x 0.7 inch in points.
+    // 300 x 200 pixels of 1/96 inch, in points.
     const QRegularExpressionMatch box =
         QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(text);
     ASSERT_TRUE(box.hasMatch());
-    EXPECT_NEAR(box.captured(1).toDouble(), 1.2 * 72, 1.5);
-    EXPECT_NEAR(box.captured(2).toDouble(), 0.7 * 72, 1.5);
+    EXPECT_NEAR(box.captured(1).toDouble(), 225, 1);
+    EXPECT_NEAR(box.captured(2).toDouble(), 150, 1);
 }
 
 TEST_F(PictureTest, ErrorsNameTheFileAndLeaveNothingBehind)
