@@ -107,7 +107,7 @@ void SetChannelMode(int16_t value, ChannelSettings &channel)
     if (!CurrentIsLive())
         return;
     if (driverApi().SET_CHANS)
-        driverApi().SET_CHANS(static_cast<int16_t>(st.channelEnableMask));
+        driverApi().SET_CHANS(static_cast<int16_t>(AcquiredChannelMask()));
     CommonTail();
     // An adapter that halves its rate for two channels (dualChannelFactor 2) samples at the
     // new interval from the next sweep on: the time base and the rate texts follow at once.
@@ -356,9 +356,19 @@ std::vector<std::string> RateListTexts(int32_t multiplier)
     return texts;
 }
 
+uint16_t AcquiredChannelMask()
+{
+    const uint16_t mask = settingsState().channelEnableMask;
+    if (const CTraxisDoc *live = documentState().liveDocument)
+        for (const ChannelSettings &ch : live->channelSettings)
+            if (ch.channelMode == 3)
+                return static_cast<uint16_t>(mask | 3u);
+    return mask;
+}
+
 int32_t CurrentRateMultiplier()
 {
-    return settingsState().channelEnableMask == 3 ? hardwareSelection().dualChannelFactor : 1;
+    return AcquiredChannelMask() == 3 ? hardwareSelection().dualChannelFactor : 1;
 }
 
 void FillRangeList(UiList &list)

@@ -101,7 +101,10 @@ void ShowDisplayLoc();
 std::vector<std::string> RangeListTexts();
 // The sweep-rate list texts for the given multiplier ("%5.1f S", " mS", " uS" per division).
 std::vector<std::string> RateListTexts(int32_t multiplier);
-// Recomputes the sweep interval multiplier from the enabled channels.
+// The channel bits the driver acquires: the enabled channels, and both while a channel of the
+// live document shows their sum (ADD).
+uint16_t AcquiredChannelMask();
+// Recomputes the sweep interval multiplier from the acquired channels.
 int32_t CurrentRateMultiplier();
 
 void FillRangeList(UiList &list);

@@ -15,6 +15,7 @@
 #include "files/logname.h"
 #include "files/textio.h"
 #include "scope/core/vcalcs.h"
+#include "scope/core/vcalcs_shown.h"
 
 namespace {
 
@@ -99,25 +100,16 @@ void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
     AppendRow(out, " PrbX", {double(ch[0].ProbeFactor()), double(ch[1].ProbeFactor())}, true);
 
     // The samples are converted with a calibration gain of 1.0 where the record holds 0.0.
-    float gain[2], offset[2], probe[2];
-    const double perCode = 0.002 / hardwareSelection().codeCount;
-    for (int c = 0; c < 2; ++c) {
-        const float calGain = ch[c].calGain == 0.0f ? 1.0f : ch[c].calGain;
-        // Full scale times gain is a float product; the volts per code then come in double.
-        const float fullScale = static_cast<float>(ch[c].FullScaleMv()) * calGain;
-        gain[c] = static_cast<float>(static_cast<double>(fullScale) * perCode);
-        offset[c] = ch[c].offsetVolts + ch[c].calOffsetVolts;
-        probe[c] = static_cast<float>(ch[c].ProbeFactor());
-    }
+    const SampleVolts volts[2] = {ChannelSampleVolts(ch[0], hardwareSelection().codeCount),
+                                  ChannelSampleVolts(ch[1], hardwareSelection().codeCount)};
     const float step = static_cast<float>(static_cast<double>(sw.samplePeriodNs) * 1e-9);
     float t = sw.delaySeconds;
     for (int32_t i = 0; i < count; ++i) {
         out += ' ';
         AppendFixed6(out, t, 12);
         for (int c = 0; c < 2; ++c) {
-            const float s = static_cast<float>(doc.sampleBuffers[c][static_cast<size_t>(i)]);
             out += ", ";
-            AppendFixed6(out, ((s * gain[c]) + offset[c]) * probe[c], 12);
+            AppendFixed6(out, volts[c](doc.sampleBuffers[c][static_cast<size_t>(i)]), 12);
         }
         out += kCrLf;
         t += step;

@@ -6,8 +6,10 @@
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
+#include "scope/core/vcalcs_shown.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -298,13 +300,23 @@ void CTraxisView::fillWindow()
     const SampleToYRule sampleToY = hardwareSelection().sampleToY;
     const int16_t vert0 = doc->channelSettings[0].vertPos;
     const int16_t vert1 = doc->channelSettings[1].vertPos;
-    const int16_t *s1 = doc->sampleBuffers[0].data();
-    const int16_t *s2 = doc->sampleBuffers[1].data();
+    // Each channel's trace shows its shown voltage in its own frame: for ON the samples, for
+    // Invert and ADD the code of the shown voltage, held to the codes a sample can take so
+    // that only the drawing clips it.
+    const ShownChannel shown[2] = {ShownChannel(*doc, 0, hardwareSelection().codeCount),
+                                   ShownChannel(*doc, 1, hardwareSelection().codeCount)};
+    const auto codeAt = [&shown](int j, int32_t i) -> int16_t {
+        if (!shown[j].Derived())
+            return static_cast<int16_t>(shown[j].Code(i));
+        const float code = shown[j].Code(i);
+        return std::isfinite(code) ? static_cast<int16_t>(std::clamp(std::lround(code), -32768L, 32767L))
+                                   : int16_t{0};
+    };
     for (int32_t i = first; i < last; ++i) {
         const size_t k = static_cast<size_t>(i - windowStart);
         if (xyMode) {
-            traceBuffers[0][k] = toInt16(sampleToY(s1[i], kPlotHeight) - vert0);
-            const int16_t negated = static_cast<int16_t>(-static_cast<int>(s2[i]));
+            traceBuffers[0][k] = toInt16(sampleToY(codeAt(0, i), kPlotHeight) - vert0);
+            const int16_t negated = toInt16(-static_cast<int>(codeAt(1, i)));
             traceBuffers[1][k] = toInt16(sampleToY(negated, kPlotHeight) + vert1 + kXYLeft);
             continue;
         }
@@ -312,8 +324,7 @@ void CTraxisView::fillWindow()
             if (traceModes[j] < 0)
                 continue;
             const int16_t base = toInt16(kPlotHeight - doc->channelSettings[j].vertPos);
-            const int16_t code = j == 0 ? s1[i] : s2[i];
-            traceBuffers[j][k] = static_cast<int16_t>(std::clamp<int>(sampleToY(code, base), 0, kPlotHeight));
+            traceBuffers[j][k] = static_cast<int16_t>(std::clamp<int>(sampleToY(codeAt(j, i), base), 0, kPlotHeight));
         }
     }
     drawnFrom = drawnTo;

@@ -8,6 +8,7 @@
 #include "acquisition/traxidoc.h"
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
+#include "scope/core/vcalcs_shown.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,8 @@ std::string SweepAsText(CTraxisDoc &doc)
     const double dt = static_cast<double>(sweep.samplePeriodNs) * 1e-9;
     const float codeCount = static_cast<float>(std::max<int32_t>(hardwareSelection().codeCount, 1));
     float voltsPerCode[2], offset[2], probe[2];
+    const ShownChannel shown[2] = {ShownChannel(doc, 0, hardwareSelection().codeCount),
+                                   ShownChannel(doc, 1, hardwareSelection().codeCount)};
     for (int ch = 0; ch < 2; ++ch) {
         ChannelSettings &channel = doc.channelSettings[ch];
         if (channel.calGain == 0.0f)
@@ -41,7 +44,9 @@ std::string SweepAsText(CTraxisDoc &doc)
         t += dt;
         for (int ch = 0; ch < 2; ++ch) {
             const float code = static_cast<float>(doc.sampleBuffers[ch][static_cast<size_t>(i)]);
-            const float v = (code * voltsPerCode[ch] + offset[ch]) * probe[ch];
+            // Invert and ADD copy the voltage the trace shows.
+            const float v = shown[ch].Derived() ? shown[ch].Volts(i)
+                                                : (code * voltsPerCode[ch] + offset[ch]) * probe[ch];
             n = FormatC(line, sizeof line, ", %10f", static_cast<double>(v));
             text.append(line, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
         }

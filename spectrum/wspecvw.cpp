@@ -203,9 +203,8 @@ void CWspecView::computeSpectrum()
     }
     SpectrumCalculator &calc = spectrumCalculator();
     const int16_t c = channel();
-    ApplySpectrumScaling(calc, doc->channelSettings[c], hardwareSelection().codeCount);
     const int32_t from = static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50;
-    calc.compute(SpectrumInputBlock(*doc, c, from, calc.fftSize, inputScratch_));
+    ComputeChannelSpectrum(calc, *doc, c, from, inputScratch_, voltScratch_);
     heldSpectrum() = HeldSpectrum{doc, c, from, layoutCount()};
 }
 

@@ -123,6 +123,7 @@ private:
 
     bool laidOut_ = false;
     std::vector<int16_t> inputScratch_; // the block when fewer samples are held than points
+    std::vector<float> voltScratch_;    // the shown voltage of an inverted or summed channel
 
     // What the last completed sweep left on the surface. Erasing the old trace, the frame, grid
     // and cursor lines and drawing the new trace sets, in every column where the trace does not

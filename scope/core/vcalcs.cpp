@@ -4,27 +4,41 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
+#include <vector>
 
 #include "acquisition/cformat.h"
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
+#include "scope/core/vcalcs_shown.h"
 
 namespace {
 
+// Sums over a stretch: exact integers for codes, double for volts.
+template <typename T>
+using SumType = std::conditional_t<std::is_integral_v<T>, int32_t, double>;
+
+template <typename T>
 struct Moments {
-    int32_t sum = 0;
+    SumType<T> sum = 0;
     float sumSq = 0.0f;
     float mean = 0.0f;
     float rms = 0.0f;
 };
 
-Moments ComputeMoments(const int16_t *s, int32_t n)
+template <typename T>
+Moments<T> ComputeMoments(const T *s, int32_t n)
 {
-    Moments m;
+    Moments<T> m;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t code = s[i];
-        m.sum += code;
-        m.sumSq += static_cast<float>(code * code);
+        if constexpr (std::is_integral_v<T>) {
+            const int32_t code = s[i];
+            m.sum += code;
+            m.sumSq += static_cast<float>(code * code);
+        } else {
+            m.sum += s[i];
+            m.sumSq += s[i] * s[i];
+        }
     }
     if (n > 0) {
         m.mean = static_cast<float>(m.sum) / static_cast<float>(n);
@@ -33,42 +47,54 @@ Moments ComputeMoments(const int16_t *s, int32_t n)
     return m;
 }
 
-} // namespace
-
-void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const MeasureInput &in)
-{
-    // The displayed window, cut off where the acquired samples end.
-    const int32_t start = std::max<int32_t>(in.displayLoc, 0) * 50;
-    const int32_t available = std::max<int32_t>(in.available, 0);
-    const int32_t end = std::min<int64_t>(static_cast<int64_t>(start) + std::max(in.sweepLength, 0),
-                                          available);
-    const int32_t n = std::max<int32_t>(end - start, 0);
-    const int16_t *s = samples + (n > 0 ? start : 0);
-    record.sampleCount = static_cast<int16_t>(n);
-
-    Moments m = ComputeMoments(s, n);
-    // The extremes start outside the code range so that every code counts, -32768 included.
-    int32_t maxCode = INT16_MIN;
-    int32_t minCode = INT16_MAX;
-    for (int32_t i = 0; i < n; ++i) {
-        maxCode = std::max<int32_t>(maxCode, s[i]);
-        minCode = std::min<int32_t>(minCode, s[i]);
-    }
-    if (n == 0)
-        maxCode = minCode = 0;
-    const int32_t pp = maxCode - minCode;
-
+// The window's figures in the units of its samples (codes or volts).
+struct Stretch {
+    float mean = 0.0f;
+    float rms = 0.0f;
+    float max = 0.0f;
+    float min = 0.0f;
     float periodSamples = 0.0f;
     float freqPerSample = 0.0f;
-    if (pp > 8) {
-        const int32_t meanCode = m.sum / n;
-        bool below = s[0] < meanCode;
+};
+
+// The period search needs a swing above `minSwing`; codes cross the integer mean code, volts
+// the mean itself.
+template <typename T>
+Stretch MeasureStretch(const T *s, int32_t n, T minSwing)
+{
+    Moments<T> m = ComputeMoments(s, n);
+    T maxValue, minValue;
+    if constexpr (std::is_integral_v<T>) {
+        // The extremes start outside the code range so that every code counts, -32768 included.
+        int32_t maxCode = INT16_MIN, minCode = INT16_MAX;
+        for (int32_t i = 0; i < n; ++i) {
+            maxCode = std::max<int32_t>(maxCode, s[i]);
+            minCode = std::min<int32_t>(minCode, s[i]);
+        }
+        if (n == 0)
+            maxCode = minCode = 0;
+        maxValue = static_cast<T>(maxCode);
+        minValue = static_cast<T>(minCode);
+    } else {
+        maxValue = n > 0 ? *std::max_element(s, s + n) : T{0};
+        minValue = n > 0 ? *std::min_element(s, s + n) : T{0};
+    }
+    const auto pp = maxValue - minValue;
+
+    Stretch r;
+    if (n > 0 && pp > minSwing) {
+        T meanValue;
+        if constexpr (std::is_integral_v<T>)
+            meanValue = static_cast<T>(m.sum / n);
+        else
+            meanValue = static_cast<T>(m.mean);
+        bool below = s[0] < meanValue;
         int32_t j = 1;
-        while (j < n && s[j] == meanCode)
+        while (j < n && s[j] == meanValue)
             ++j;
         int32_t crossings = 0, firstCross = 0, lastCross = 0, prevCross = 0;
         for (int32_t i = j; i < n; ++i) {
-            if ((below && s[i] >= meanCode) || (!below && s[i] < meanCode)) {
+            if ((below && s[i] >= meanValue) || (!below && s[i] < meanValue)) {
                 below = !below;
                 prevCross = lastCross;
                 lastCross = i;
@@ -78,7 +104,7 @@ void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const Mea
             }
         }
         if (crossings == 2) {
-            periodSamples = static_cast<float>(lastCross - firstCross);
+            r.periodSamples = static_cast<float>(lastCross - firstCross);
         } else if (crossings >= 3) {
             int32_t halves = crossings - 1;
             int32_t last = lastCross;
@@ -87,30 +113,71 @@ void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const Mea
                 --halves;
             }
             const int32_t cycles = halves / 2;
-            periodSamples = static_cast<float>(last - firstCross) / static_cast<float>(cycles);
-            freqPerSample = 1.0f / periodSamples;
+            r.periodSamples = static_cast<float>(last - firstCross) / static_cast<float>(cycles);
+            r.freqPerSample = 1.0f / r.periodSamples;
             // DC and RMS over whole periods when that stretch is long enough.
             const int32_t span = last - firstCross;
             if (span > 200)
                 m = ComputeMoments(s + firstCross, span);
         }
     }
+    r.mean = m.mean;
+    r.rms = m.rms;
+    r.max = static_cast<float>(maxValue);
+    r.min = static_cast<float>(minValue);
+    return r;
+}
 
-    const float voltsPerCode =
-        static_cast<float>(in.fullScaleMv * 0.002 / in.codeCount * in.probeFactor);
+// The measured stretch: `sweepLength` samples from displayLoc x 50, cut off where the valid
+// samples end.
+void MeasuredWindow(const MeasureInput &in, int32_t &start, int32_t &n)
+{
+    start = std::max<int32_t>(in.displayLoc, 0) * 50;
+    const int32_t available = std::max<int32_t>(in.available, 0);
+    const int32_t end = std::min<int64_t>(static_cast<int64_t>(start) + std::max(in.sweepLength, 0),
+                                          available);
+    n = std::max<int32_t>(end - start, 0);
+}
+
+void StoreResults(MeasurementRecord &record, const Stretch &r, float voltsPerUnit,
+                  float offsetVolts, int32_t samplePeriodNs)
+{
     // The interval is scaled in double and then rounded once, as the log writer does it.
-    const float secondsPerSample = static_cast<float>(in.samplePeriodNs * 1e-9);
-    record.frequencyHz = freqPerSample != 0.0f ? freqPerSample / secondsPerSample : 0.0f;
-    record.periodSeconds = secondsPerSample * periodSamples;
-    record.rmsVolts = in.offsetVolts + voltsPerCode * m.rms;
-    record.peakToPeakVolts = in.offsetVolts + voltsPerCode * static_cast<float>(pp);
-    record.peakVolts = in.offsetVolts + voltsPerCode * static_cast<float>(maxCode);
-    record.minVolts = in.offsetVolts + voltsPerCode * static_cast<float>(minCode);
-    record.dcVolts = in.offsetVolts + voltsPerCode * m.mean;
+    const float secondsPerSample = static_cast<float>(samplePeriodNs * 1e-9);
+    record.frequencyHz = r.freqPerSample != 0.0f ? r.freqPerSample / secondsPerSample : 0.0f;
+    record.periodSeconds = secondsPerSample * r.periodSamples;
+    record.rmsVolts = offsetVolts + voltsPerUnit * r.rms;
+    record.peakToPeakVolts = offsetVolts + voltsPerUnit * (r.max - r.min);
+    record.peakVolts = offsetVolts + voltsPerUnit * r.max;
+    record.minVolts = offsetVolts + voltsPerUnit * r.min;
+    record.dcVolts = offsetVolts + voltsPerUnit * r.mean;
 
     const double ref = std::sqrt(static_cast<double>(record.referenceOhms) * 0.001);
     record.levelDb =
         static_cast<float>(20.0 * std::log10(std::max(record.rmsVolts / ref, 1e-14)));
+}
+
+} // namespace
+
+void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const MeasureInput &in)
+{
+    int32_t start = 0, n = 0;
+    MeasuredWindow(in, start, n);
+    record.sampleCount = static_cast<int16_t>(n);
+    const Stretch r = MeasureStretch<int16_t>(samples + (n > 0 ? start : 0), n, 8);
+    const float voltsPerCode =
+        static_cast<float>(in.fullScaleMv * 0.002 / in.codeCount * in.probeFactor);
+    StoreResults(record, r, voltsPerCode, in.offsetVolts, in.samplePeriodNs);
+}
+
+void MeasureVolts(MeasurementRecord &record, const float *volts, const MeasureInput &in,
+                  float minSwingVolts)
+{
+    int32_t start = 0, n = 0;
+    MeasuredWindow(in, start, n);
+    record.sampleCount = static_cast<int16_t>(n);
+    const Stretch r = MeasureStretch<float>(volts + (n > 0 ? start : 0), n, minSwingVolts);
+    StoreResults(record, r, 1.0f, 0.0f, in.samplePeriodNs);
 }
 
 void Measure(MeasurementRecord &record, const CTraxisDoc &doc)
@@ -125,6 +192,16 @@ void Measure(MeasurementRecord &record, const CTraxisDoc &doc)
     in.probeFactor = ch.ProbeFactor();
     in.offsetVolts = ch.offsetVolts;
     in.codeCount = hardwareSelection().codeCount;
+    const ShownChannel shown(doc, c, in.codeCount);
+    if (shown.Derived()) {
+        // Invert and ADD: the same figures of the shown voltage, whose period search needs
+        // the swing of 8 codes of this channel's range.
+        in.available = shown.Available();
+        std::vector<float> volts;
+        shown.Fill(0, in.available, volts);
+        MeasureVolts(record, volts.data(), in, 8.0f * shown.VoltsPerCode());
+        return;
+    }
     in.available = std::min<int32_t>(doc.samplesRead[c], doc.BufferCapacity(c));
     MeasureSamples(record, doc.sampleBuffers[c].data(), in);
 }

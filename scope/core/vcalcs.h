@@ -52,8 +52,14 @@ struct MeasureInput {
 // valid samples end (sampleCount then tells how many were measured; 0 when none).
 void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const MeasureInput &in);
 
+// The same figures of a stretch of voltages (the voltage of an inverted or summed channel):
+// no offset is added, and the period is searched only when the swing exceeds minSwingVolts.
+void MeasureVolts(MeasurementRecord &record, const float *volts, const MeasureInput &in,
+                  float minSwingVolts);
+
 // Measures channel `record.channel` of `doc` with the document's settings and the program's
-// codeCount; reads only the samples the document holds (samplesRead).
+// codeCount; reads only the samples the document holds (samplesRead). A channel in Invert or
+// ADD mode is measured on the voltage it shows.
 void Measure(MeasurementRecord &record, const CTraxisDoc &doc);
 
 // Formatting: each writes one number with its unit into `text` (at most size - 1 characters

@@ -303,6 +303,20 @@ void SpectrumCalculator::transform(float *re, float *im, int16_t exponent) const
 
 float *SpectrumCalculator::compute(const int16_t *samples)
 {
+    return computeFrom([this, samples](int i) {
+        const float inner = inputGain * static_cast<float>(samples[i]) + inputOffset;
+        return inputScale * inner;
+    });
+}
+
+float *SpectrumCalculator::compute(const float *volts)
+{
+    return computeFrom([volts](int i) { return volts[i]; });
+}
+
+template <typename Volts>
+float *SpectrumCalculator::computeFrom(Volts volts)
+{
     const int n = fftSize;
     const int bins = binCount;
 
@@ -322,8 +336,7 @@ float *SpectrumCalculator::compute(const int16_t *samples)
     float sum = 0.0f;
     const bool weighted = windowType != 0;
     for (int i = 0; i < n; ++i) {
-        const float inner = inputGain * static_cast<float>(samples[i]) + inputOffset;
-        const float v = inputScale * inner;
+        const float v = volts(i);
         sum += v * v;
         realPart[i] = weighted ? v * windowTable[i] : v;
         imagPart[i] = weighted ? 0.0f * windowTable[i] : 0.0f;

@@ -31,6 +31,8 @@ public:
     // Reads exactly fftSize codes from samples; fills signalPower, binPower, binPhase,
     // binAccum and averageCount. Returns binPower.
     float *compute(const int16_t *samples);
+    // The same from exactly fftSize voltages, taken as they are (no gain, offset or probe).
+    float *compute(const float *volts);
     // Sums binPower over the bins of f1..f2 (bandPower) and over all bins (totalPower).
     void band(float f1, float f2, float fMax);
     // In-place radix-2 forward transform of 2^exponent points (2 <= exponent <= maxExponent).
@@ -75,6 +77,8 @@ public:
     int16_t averageCount = 0;  // spectra in the current average or peak hold, 0..32000
 
 private:
+    template <typename Volts>
+    float *computeFrom(Volts volts);
     void computeWindowTable();
     void buildTwiddleTables();
 

@@ -9,6 +9,8 @@
 
 #include "acquisition/cformat.h"
 #include "acquisition/traxidoc.h"
+#include "acquisition/hardware.h"
+#include "scope/core/vcalcs_shown.h"
 #include "spectrum/core/calcspec.h"
 
 const std::array<int16_t, 10> kDecadeTicks = {0, 39, 61, 77, 89, 100, 108, 116, 122, 128};
@@ -87,22 +89,49 @@ int16_t SpectrumPlotWidth(int16_t binsShown, int16_t logFrequency)
     return (binsShown <= 512 || logFrequency) ? int16_t{512} : binsShown;
 }
 
+namespace {
+
+// First sample of the block: at `location`, moved back so that the block ends within the
+// `held` samples where it can.
+int32_t SpectrumBlockStart(int32_t held, int32_t location, int16_t fftSize)
+{
+    int32_t start = std::max<int32_t>(location, 0);
+    if (start + fftSize > held) {
+        start = std::max<int32_t>(held - fftSize, 0);
+    }
+    return start;
+}
+
+} // namespace
+
 const int16_t *SpectrumInputBlock(const CTraxisDoc &doc, int16_t channel, int32_t location,
                                   int16_t fftSize, std::vector<int16_t> &scratch)
 {
     const std::vector<int16_t> &buffer = doc.sampleBuffers[channel & 1];
     const int32_t held = std::clamp<int32_t>(doc.samplesRead[channel & 1], 0,
                                              static_cast<int32_t>(buffer.size()));
-    int32_t start = std::max<int32_t>(location, 0);
-    if (start + fftSize > held) {
-        start = std::max<int32_t>(held - fftSize, 0);
-    }
+    const int32_t start = SpectrumBlockStart(held, location, fftSize);
     if (start + fftSize <= held) {
         return buffer.data() + start;
     }
     scratch.assign(static_cast<size_t>(fftSize), 0);
     std::copy(buffer.begin() + start, buffer.begin() + held, scratch.begin());
     return scratch.data();
+}
+
+float *ComputeChannelSpectrum(SpectrumCalculator &calc, CTraxisDoc &doc, int16_t channel,
+                              int32_t location, std::vector<int16_t> &codeScratch,
+                              std::vector<float> &voltScratch)
+{
+    const int32_t codeCount = hardwareSelection().codeCount;
+    ApplySpectrumScaling(calc, doc.channelSettings[channel & 1], codeCount);
+    const ShownChannel shown(doc, channel & 1, codeCount);
+    if (!shown.Derived()) {
+        return calc.compute(SpectrumInputBlock(doc, channel, location, calc.fftSize, codeScratch));
+    }
+    const int32_t start = SpectrumBlockStart(shown.Available(), location, calc.fftSize);
+    shown.Fill(start, calc.fftSize, voltScratch);
+    return calc.compute(voltScratch.data());
 }
 
 void ApplySpectrumScaling(SpectrumCalculator &calc, ChannelSettings &channel, int32_t codeCount)

@@ -48,6 +48,13 @@ const int16_t *SpectrumInputBlock(const CTraxisDoc &doc, int16_t channel, int32_
 // replaced by 1.0 in the settings themselves); codeCount codes span the full scale.
 void ApplySpectrumScaling(SpectrumCalculator &calc, ChannelSettings &channel, int32_t codeCount);
 
+// Scales the calculator for `channel` of `doc` and computes the spectrum of the block that
+// SpectrumInputBlock takes from `location`. A channel in Invert or ADD mode gives the spectrum
+// of the voltage it shows, on its own range's 0-dB reference. Returns binPower.
+float *ComputeChannelSpectrum(SpectrumCalculator &calc, CTraxisDoc &doc, int16_t channel,
+                              int32_t location, std::vector<int16_t> &codeScratch,
+                              std::vector<float> &voltScratch);
+
 struct PlotRect {
     int16_t left = kSpectrumPlotLeft;
     int16_t top = kSpectrumPlotTop;

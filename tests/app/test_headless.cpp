@@ -9,7 +9,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <array>
+#include <cmath>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/headless.h"
@@ -243,3 +246,74 @@ TEST_F(HeadlessTest, BytesQuotedFromAFileAreEscaped)
 }
 
 } // namespace
+
+namespace {
+
+// The measured rows of a --measure run of one sweep, by channel and column name.
+std::map<std::string, double> MeasuredRow(const std::string &out, int channel)
+{
+    std::istringstream lines(out);
+    std::string header, line;
+    std::getline(lines, header);
+    const auto split = [](const std::string &text) {
+        std::vector<std::string> cells;
+        std::istringstream in(text);
+        for (std::string cell; std::getline(in, cell, ',');)
+            cells.push_back(cell);
+        return cells;
+    };
+    const std::vector<std::string> names = split(header);
+    std::map<std::string, double> row;
+    while (std::getline(lines, line)) {
+        const std::vector<std::string> cells = split(line);
+        if (cells.size() != names.size() || cells[1] != std::to_string(channel))
+            continue;
+        for (size_t i = 0; i < cells.size(); ++i)
+            row[names[i]] = cells[i] == "--" ? std::nan("") : std::stod(cells[i]);
+        break;
+    }
+    return row;
+}
+
+} // namespace
+
+TEST_F(HeadlessTest, InvertAndAddMeasureTheShownVoltageWithProbeAndOffset)
+{
+    const std::string base = (dir / "base.cfg").string();
+    ASSERT_EQ(Run({"--headless", "--save-config", base}).status, 0);
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(Slurp(base));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 31u);
+    // Lines (from 0) of channel 1: 13 offset, 15 mode, 16 probe index; channel 2 from 21.
+    const auto measure = [&](std::map<int, std::string> changes) {
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i)
+            text += (changes.count(static_cast<int>(i)) ? changes[static_cast<int>(i)] : lines[i]) + "\n";
+        const std::string cfg = (dir / "run.cfg").string();
+        std::ofstream(cfg) << text;
+        const Result r = Run({"--headless", "--config", cfg, "--measure"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return std::array{MeasuredRow(r.out, 1), MeasuredRow(r.out, 2)};
+    };
+    const auto on = measure({{16, "1"}});                            // x10
+    const auto inverted = measure({{13, "1.5"}, {15, "2"}, {16, "1"}}); // x10, 1.5 V
+    // The shown voltage is minus (samples x gain + 1.5 V) x 10.
+    EXPECT_NEAR(inverted[0].at("dc_v"), -(on[0].at("dc_v") + 15), 1e-3);
+    EXPECT_NEAR(inverted[0].at("peak_v"), -(on[0].at("min_v") + 15), 1e-3);
+    EXPECT_NEAR(inverted[0].at("min_v"), -(on[0].at("peak_v") + 15), 1e-3);
+    EXPECT_NEAR(inverted[0].at("pp_v"), on[0].at("pp_v"), 1e-3);
+    EXPECT_EQ(inverted[0].at("frequency_hz"), on[0].at("frequency_hz"));
+    EXPECT_EQ(inverted[1], on[1]); // channel 2 untouched
+
+    // Channel 2 shows the sum, channel 1 still its own voltage; with channel 1 inverted the
+    // sum is the difference.
+    const auto sum = measure({{16, "1"}, {25, "3"}});
+    EXPECT_NEAR(sum[1].at("dc_v"), on[0].at("dc_v") + on[1].at("dc_v"), 1e-3);
+    EXPECT_EQ(sum[0], on[0]);
+    const auto difference = measure({{15, "2"}, {16, "1"}, {25, "3"}});
+    EXPECT_NEAR(difference[1].at("dc_v"), on[1].at("dc_v") - on[0].at("dc_v"), 1e-3);
+}

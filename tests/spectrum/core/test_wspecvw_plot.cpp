@@ -391,4 +391,46 @@ TEST(SpectrumInput, ScalingComesFromTheChannelSettings)
     EXPECT_FLOAT_EQ(calc.fullScalePower, (6.75f * 10.0f) * (6.75f * 10.0f) / 600.0f);
 }
 
+TEST(SpectrumInput, InvertAndAddGiveTheSpectrumOfTheShownVoltage)
+{
+    // Channel 1 a sine, channel 2 the same sine on a range twice as wide and with a x10
+    // probe.
+    CTraxisDoc doc;
+    for (int c = 0; c < 2; ++c) {
+        doc.AllocateBuffer(c, 1024);
+        doc.channelSettings[c].channelIndex = static_cast<int16_t>(c);
+    }
+    doc.channelSettings[0].rangeIndex = 2; // 6000 mV
+    doc.channelSettings[1].rangeIndex = 1; // 15000 mV
+    doc.channelSettings[1].probeIndex = 1; // x10
+    for (int i = 0; i < 1024; ++i) {
+        const double s = std::sin(2 * kPi * 16 * i / 256.0);
+        doc.sampleBuffers[0][i] = static_cast<int16_t>(std::lround(100 * s));
+        doc.sampleBuffers[1][i] = static_cast<int16_t>(std::lround(6 * s));
+    }
+    doc.samplesRead[0] = doc.samplesRead[1] = 1024;
+    SpectrumCalculator calc;
+    calc.setWindow(0);
+    calc.phaseEnabled = 1;
+    std::vector<int16_t> codes;
+    std::vector<float> volts;
+    const auto fundamental = [&](int16_t mode, int16_t channel, float &phase) {
+        doc.channelSettings[channel].channelMode = mode;
+        ComputeChannelSpectrum(calc, doc, channel, 0, codes, volts);
+        phase = calc.binPhase[16];
+        return calc.binPower[16];
+    };
+    float onPhase = 0, invPhase = 0, addPhase = 0, otherPhase = 0;
+    const float on = fundamental(1, 0, onPhase);
+    const float inverted = fundamental(2, 0, invPhase);
+    EXPECT_NEAR(inverted, on, 1e-4 * on);
+    EXPECT_NEAR(std::fabs(std::remainder(invPhase - onPhase, 2 * kPi)), kPi, 1e-3);
+    // In phase, the sum's fundamental has the sum of both amplitudes.
+    const float other = fundamental(1, 1, otherPhase);
+    const float sum = fundamental(3, 0, addPhase);
+    const float expected = std::pow(std::sqrt(on) + std::sqrt(other), 2.0f);
+    EXPECT_NEAR(sum, expected, 1e-4f * expected);
+    EXPECT_NEAR(addPhase, onPhase, 1e-3);
+}
+
 } // namespace
