@@ -215,18 +215,19 @@ TEST_F(ScopeViewTest, WindowAndBuffersStayInsideWhatTheDocumentHolds)
 
 TEST_F(ScopeViewTest, InvertMirrorsTheTraceAndAddDrawsTheSumClippedOnlyOnScreen)
 {
-    // Channel 1 inverted, channel 2 the sum; both on the same range, so codes add.
+    // Channel 1 inverted, channel 2 the sum, which is then the difference; both on the same
+    // range, so codes add.
     doc->channelSettings[0].channelMode = 2;
     doc->channelSettings[1].channelMode = 3;
     doc->UpdateAllViews(nullptr, HINT_REDRAW);
     QCoreApplication::processEvents();
     StartSweep();
-    Deliver(500, [](int ch, int i) { return static_cast<int16_t>(ch == 0 ? (i < 250 ? 64 : 100) : 40); });
+    Deliver(500, [](int ch, int i) { return static_cast<int16_t>(ch == 0 ? (i < 250 ? 64 : -100) : 40); });
     const int16_t base0 = static_cast<int16_t>(240 - doc->channelSettings[0].vertPos);
     const int16_t base1 = static_cast<int16_t>(240 - doc->channelSettings[1].vertPos);
     EXPECT_EQ(view->traceBuffers[0][10], SampleToYRuleA(-64, base0));
-    EXPECT_EQ(view->traceBuffers[0][300], SampleToYRuleA(-100, base0));
-    EXPECT_EQ(view->traceBuffers[1][10], SampleToYRuleA(104, base1));
+    EXPECT_EQ(view->traceBuffers[0][300], SampleToYRuleA(100, base0));
+    EXPECT_EQ(view->traceBuffers[1][10], SampleToYRuleA(-24, base1));
     // 140 codes lie above the plot: the trace sits on its top edge, the figures keep them.
     EXPECT_EQ(view->traceBuffers[1][300], 0);
     Measure(liveMeasurements()[1], *doc);
