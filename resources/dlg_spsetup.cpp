@@ -6,7 +6,7 @@ const DlgTemplate &SpectrumSetupTemplate()
     using K = ControlKind;
     namespace I = SpectrumSetupIds;
     static const DlgTemplate tpl{
-        I::Template, 196, 118, "Spectrum Setup", 8, "MS Sans Serif", false,
+        I::Template, 196, 130, "Spectrum Setup", 8, "MS Sans Serif", false,
         {
             {-1, K::StaticLeft, "FFT Size", {}, 8, 8, 60, 8, 0},
             {I::SizeList, K::DropDownList, "",
@@ -31,6 +31,7 @@ const DlgTemplate &SpectrumSetupTemplate()
             {I::PeakRadio, K::RadioButton, "Peak", {}, 92, 96, 56, 10, 0},
             {IDOK, K::DefPushButton, "OK", {}, 160, 8, 30, 14, CTL_GROUP},
             {IDCANCEL, K::PushButton, "Cancel", {}, 160, 26, 30, 14, 0},
+            {I::SizeNote, K::StaticLeft, "", {}, 8, 116, 182, 8, 0},
         }};
     return tpl;
 }

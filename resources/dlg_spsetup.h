@@ -17,6 +17,7 @@ enum : int {
     InstRadio = 1002, // first of the averaging group: Inst, Avg., Peak
     AvgRadio = 1003,
     PeakRadio = 150,
+    SizeNote = 152, // why larger sizes are not offered for a recorded sweep
 };
 }
 

@@ -2,6 +2,7 @@
 #include "spectrum/spsetup.h"
 
 #include <QComboBox>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -20,6 +21,32 @@ int16_t SweepLengthForSize(int16_t sizeIndex)
     // Always at least N samples, and never below the smallest sweep of 500.
     static const int16_t lengths[6] = {500, 550, 1050, 2050, 4100, 8200};
     return lengths[std::clamp<int>(sizeIndex, 0, 5)];
+}
+
+void LimitSizesToSweep(SpectrumSetupValues &values, const CTraxisDoc *doc)
+{
+    values.largestSizeIndex = 5;
+    values.heldSamples = -1;
+    if (!doc || doc->isLive) {
+        return;
+    }
+    const int32_t held = std::clamp<int32_t>(doc->samplesRead[0], 0, doc->BufferCapacity(0));
+    int16_t largest = 0;
+    while (largest < 5 && (256 << (largest + 1)) <= held) {
+        ++largest;
+    }
+    values.largestSizeIndex = largest;
+    values.heldSamples = held;
+    values.sizeIndex = std::min(values.sizeIndex, largest);
+}
+
+std::string SizeLimitNote(const SpectrumSetupValues &values)
+{
+    if (values.heldSamples < 0 || values.largestSizeIndex >= 5) {
+        return {};
+    }
+    return "The sweep holds " + std::to_string(values.heldSamples) + " samples: at most " +
+           std::to_string(256 << std::max<int>(values.largestSizeIndex, 0)) + " points.";
 }
 
 SpectrumSetupValues SpectrumSetupFill(const SpectrumPlot &plot, const SpectrumCalculator &calc)
@@ -52,8 +79,9 @@ bool SpectrumSetupApply(SpectrumPlot &plot, SpectrumCalculator &calc,
         calc.phaseEnabled = values.phaseChecked;
         changed = true;
     }
-    // A list left without a selection keeps the setting it had.
-    if (values.sizeIndex >= 0 && values.sizeIndex <= 5 &&
+    // A list left without a selection keeps the setting it had; a size longer than the
+    // document's sweep is never taken.
+    if (values.sizeIndex >= 0 && values.sizeIndex <= std::min<int16_t>(values.largestSizeIndex, 5) &&
         values.sizeIndex + 8 != plot.exponentSetting) {
         plot.exponentSetting = static_cast<int16_t>(values.sizeIndex + 8);
         plot.binsShown = static_cast<int16_t>(1 << (plot.exponentSetting - 1));
@@ -86,7 +114,14 @@ bool CSpectrumSetupDlg::OnInitDialog()
 {
     const bool result = CDialog::OnInitDialog();
     if (auto *list = Item<QComboBox>(I::SizeList)) {
+        // Only the sizes the sweep holds; the entries keep their indices.
+        while (list->count() > values.largestSizeIndex + 1 && list->count() > 1) {
+            list->removeItem(list->count() - 1);
+        }
         list->setCurrentIndex(values.sizeIndex);
+    }
+    if (auto *note = Item<QLabel>(I::SizeNote)) {
+        note->setText(QString::fromStdString(SizeLimitNote(values)));
     }
     if (auto *list = Item<QComboBox>(I::WindowList)) {
         list->setCurrentIndex(values.windowIndex);
@@ -163,10 +198,11 @@ void CSpectrumSetupDlg::OnOK()
     EndDialog(IDOK);
 }
 
-bool RunSpectrumSetup(SpectrumPlot &plot, SpectrumCalculator &calc, QWidget *parent)
+bool RunSpectrumSetup(SpectrumPlot &plot, SpectrumCalculator &calc, const CTraxisDoc *doc, QWidget *parent)
 {
     CSpectrumSetupDlg dialog(parent);
     dialog.values = SpectrumSetupFill(plot, calc);
+    LimitSizesToSweep(dialog.values, doc);
     dialog.openingChoice = dialog.values.averagingChoice;
     if (dialog.DoModal() != IDOK) {
         return false;

@@ -7,7 +7,9 @@
 #include "platform/dlgtemplate.h"
 
 #include <cstdint>
+#include <string>
 
+class CTraxisDoc;
 class SpectrumCalculator;
 class SpectrumPlot;
 class QWidget;
@@ -22,10 +24,22 @@ struct SpectrumSetupValues {
     int16_t phaseChecked = 0;
     int16_t averagingChoice = -1;
     int16_t averagingValue = 0; // the calculator's mode for the choice: 0, 1, -1
+    // The sizes offered: 0..largestSizeIndex. A document that is not live offers only the
+    // sizes its recorded sweep of heldSamples holds; the live one (heldSamples -1) all six,
+    // since its sweep length follows the size.
+    int16_t largestSizeIndex = 5;
+    int32_t heldSamples = -1;
 };
 
 // Sweep length the live document gets for FFT size index 0..5.
 int16_t SweepLengthForSize(int16_t sizeIndex);
+
+// Limits the sizes of `values` to what `doc` can transform: every size for the live document,
+// for any other the sizes its sweep holds whole (the smallest always, zero-padded), with the
+// shown size brought within them.
+void LimitSizesToSweep(SpectrumSetupValues &values, const CTraxisDoc *doc);
+// The text beside the size list that says why larger sizes are not offered; empty when all are.
+std::string SizeLimitNote(const SpectrumSetupValues &values);
 
 // Values for a dialog opened on `plot`; the averaging choice follows the calculator's mode.
 SpectrumSetupValues SpectrumSetupFill(const SpectrumPlot &plot, const SpectrumCalculator &calc);
@@ -50,7 +64,8 @@ protected:
     void OnNotify(int id, ControlNotify code) override;
 };
 
-// The whole command: fill, run modally, apply on OK. True when the window must be laid out.
-bool RunSpectrumSetup(SpectrumPlot &plot, SpectrumCalculator &calc, QWidget *parent);
+// The whole command on a window of `doc`: fill, run modally, apply on OK. True when the
+// window must be laid out.
+bool RunSpectrumSetup(SpectrumPlot &plot, SpectrumCalculator &calc, const CTraxisDoc *doc, QWidget *parent);
 
 #endif

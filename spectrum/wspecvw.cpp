@@ -204,6 +204,9 @@ void CWspecView::computeSpectrum()
     SpectrumCalculator &calc = spectrumCalculator();
     const int16_t c = channel();
     const int32_t from = static_cast<int32_t>(doc->sweepSettings.displayLoc) * 50;
+    // The calculator is shared: another window may have switched its phase off since this
+    // one asked for it.
+    calc.phaseEnabled = phaseShown ? 1 : 0;
     ComputeChannelSpectrum(calc, *doc, c, from, inputScratch_, voltScratch_);
     heldSpectrum() = HeldSpectrum{doc, c, from, layoutCount()};
 }

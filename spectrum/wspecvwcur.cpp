@@ -285,7 +285,7 @@ bool CWspecView::OnCmdMsg(int id, CCmdUI *ui)
 
 void CWspecView::OnSpectrumSetup()
 {
-    if (RunSpectrumSetup(*this, spectrumCalculator(), this)) {
+    if (RunSpectrumSetup(*this, spectrumCalculator(), GetDocument(), this)) {
         Relayout();
     }
 }

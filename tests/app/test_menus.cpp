@@ -246,14 +246,17 @@ TEST_F(MenuTest, SpectrumDisplayOnADocumentFromALogFileShowsItsSweepWithTheBarsD
         EXPECT_FALSE(frame->ChannelBar()->Control(id)->isEnabled()) << id;
     EXPECT_TRUE(frame->SweepBar()->Control(IDC_LOC_LEFT)->isEnabled());
 
-    // Its setup leaves the live document's sweep length alone.
+    // Its setup offers only the sizes its 500 samples hold and leaves the live document's
+    // sweep length alone.
     const int16_t length = Live()->sweepSettings.sweepLength;
     Answer([](CDialog &d) {
-        Pick(d, SpectrumSetupIds::SizeList, 3, true);
+        EXPECT_EQ(d.Item<QComboBox>(SpectrumSetupIds::SizeList)->count(), 1);
+        d.Item<QAbstractButton>(SpectrumSetupIds::LogCheck)->click();
         d.accept();
     });
     ASSERT_TRUE(Choose(ID_SPECTRUM_SETUP));
-    EXPECT_EQ(spectrum->exponentSetting, 11);
+    EXPECT_EQ(spectrum->exponentSetting, 8);
+    EXPECT_EQ(spectrum->logFrequency, 1);
     EXPECT_EQ(Live()->sweepSettings.sweepLength, length);
 }
 

@@ -352,3 +352,71 @@ TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowShowsItsSpectrumAtOnceAfterASetu
     EXPECT_EQ(GetClipboardText(), ExpectedSpectrumText(*logged, 0, 8, 2));
     EXPECT_TRUE(boxes->records.empty());
 }
+
+TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowDrawsItsPhaseWhateverTheOtherWindowsShow)
+{
+    ASSERT_TRUE(RunUntilSweepComplete());
+    logFileState().logBaseName = FilePath(QStringLiteral("phase000")).toStdString();
+    std::string error;
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    promptAnswer = QString::fromStdString(logFileState().logBaseName);
+    const auto showPhase = [](bool on) {
+        return [on](CDialog &dialog) {
+            auto *check = dialog.Item<QAbstractButton>(SpectrumSetupIds::PhaseCheck);
+            if (check->isChecked() != on)
+                check->click();
+            dialog.Item<QAbstractButton>(IDOK)->click();
+        };
+    };
+    // Rows of the plot that hold phase pixels: a phase never computed is one flat line.
+    const auto phaseRows = [](const CWspecView &view) {
+        int rows = 0;
+        for (int y = view.plotRect.top + 1; y < view.plotRect.bottom; ++y)
+            for (int x = view.plotRect.left + 1; x < view.plotRect.right; ++x)
+                if ((view.Surface().pixel(x, y) & 0xFFFFFFu) == 0x00FF00u) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+
+    // The live document at another rate, with a window of its own.
+    CTraxisDoc *live = Live();
+    Choose(frame->SweepBar(), IDC_SWEEP_RATE, live->sweepSettings.rateIndex + 1);
+    ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
+    CWspecView *liveSpectrum = ActiveSpectrumView();
+    ASSERT_NE(liveSpectrum, nullptr);
+    ASSERT_TRUE(RunUntilSweepComplete());
+
+    // The steps of a user: the log's window, Show Phase.
+    ASSERT_TRUE(frame->RunCommand(ID_LOG_VIEW));
+    auto *logged = static_cast<CTraxisDoc *>(docManager().Documents().back().get());
+    ASSERT_EQ(logged->isLive, 0);
+    ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
+    QCoreApplication::processEvents();
+    CWspecView *spectrum = ActiveSpectrumView();
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_EQ(spectrum->GetDocument(), logged);
+    EXPECT_EQ(phaseRows(*spectrum), 0);
+    const CDialog::ModalHook previous = CDialog::SetModalHook(showPhase(true));
+    ASSERT_TRUE(frame->RunCommand(ID_SETUP_SPECTRUM));
+    QCoreApplication::processEvents();
+    EXPECT_GT(phaseRows(*spectrum), 50) << "Show Phase on the log's spectrum";
+    const std::vector<int16_t> logPhase = spectrum->traceY[2];
+
+    // The live window's phase on and off again: the calculator's last phase is the live
+    // sweep's, and it computes none from then on.
+    liveSpectrum->OnSpectrumSetup();
+    CDialog::SetModalHook(showPhase(false));
+    liveSpectrum->OnSpectrumSetup();
+    CDialog::SetModalHook(previous);
+    ASSERT_EQ(liveSpectrum->phaseShown, 0);
+
+    // The log's window computes again (a cursor placed): its own phase.
+    spectrum->OnLButtonDown(CPoint{spectrum->plotRect.left + 100, spectrum->plotRect.top + 100});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(spectrum->HoldsItsSpectrum());
+    EXPECT_EQ(spectrum->traceY[2], logPhase);
+    EXPECT_GT(phaseRows(*spectrum), 50);
+    EXPECT_TRUE(boxes->records.empty());
+}

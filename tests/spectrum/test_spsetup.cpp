@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,56 @@ TEST_F(SpectrumSetupTest, PhaseAndScaleChoicesReachWindowAndCalculator)
     EXPECT_EQ(view->dbScale, 0);
     EXPECT_EQ(view->rangeSelection, 9);
     EXPECT_EQ(view->phaseValues.size(), 513u);
+}
+
+TEST_F(SpectrumSetupTest, ARecordedSweepOffersOnlyTheSizesItHolds)
+{
+    // Samples held -> the largest size index offered; the live document offers all six.
+    struct Case {
+        int16_t live;
+        int16_t held;
+        int16_t largest;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{0, 511, 0}, Case{0, 512, 1}, Case{0, 1000, 1},
+                         Case{0, 4100, 4}, Case{0, 8192, 5}, Case{1, 0, 5}}) {
+        doc->isLive = c.live;
+        doc->samplesRead[0] = c.held;
+        SpectrumSetupValues values;
+        values.sizeIndex = 5;
+        LimitSizesToSweep(values, doc.get());
+        EXPECT_EQ(values.largestSizeIndex, c.largest) << c.held;
+        EXPECT_EQ(values.sizeIndex, c.largest) << c.held;
+        EXPECT_EQ(SizeLimitNote(values).empty(), c.largest == 5) << c.held;
+    }
+
+    // A log of 1000 samples: 256 and 512 points, the dialog says why, and a size beyond them
+    // is never taken even when the list is made to show one.
+    doc->isLive = 0;
+    documentState().liveDocument = nullptr;
+    doc->samplesRead[0] = 1000;
+    doc->sweepSettings.sweepLength = 1000;
+    Run([](CDialog &dialog) {
+        EXPECT_EQ(dialog.Item<QComboBox>(I::SizeList)->count(), 2);
+        EXPECT_EQ(dialog.Item<QLabel>(I::SizeNote)->text(),
+                  QStringLiteral("The sweep holds 1000 samples: at most 512 points."));
+        Pick(dialog, I::SizeList, 1);
+    });
+    EXPECT_EQ(view->exponentSetting, 9);
+    EXPECT_EQ(doc->sweepSettings.sweepLength, 1000);
+
+    SpectrumSetupValues values = SpectrumSetupFill(*view, spectrumCalculator());
+    LimitSizesToSweep(values, doc.get());
+    values.sizeIndex = 5;
+    SpectrumSetupApply(*view, spectrumCalculator(), values, values.averagingChoice);
+    EXPECT_EQ(view->exponentSetting, 9);
+
+    // The live document's dialog shows no note.
+    doc->isLive = 1;
+    documentState().liveDocument = doc.get();
+    Run([](CDialog &dialog) {
+        EXPECT_EQ(dialog.Item<QComboBox>(I::SizeList)->count(), 6);
+        EXPECT_TRUE(dialog.Item<QLabel>(I::SizeNote)->text().isEmpty());
+    }, false);
 }
 
 } // namespace
