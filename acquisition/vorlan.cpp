@@ -9,7 +9,6 @@
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/ui.h"
-#include "spectrum/core/calcspec.h"
 
 namespace {
 
@@ -64,6 +63,12 @@ SettingsState &settingsState()
 {
     static SettingsState state;
     return state;
+}
+
+SettingsCallOuts &settingsCallOuts()
+{
+    static SettingsCallOuts callOuts;
+    return callOuts;
 }
 
 bool CurrentIsLive()
@@ -156,8 +161,8 @@ void SetSweepRate(int16_t value, SweepSettings &sweep)
     CommonTail();
     ShowSweepRate();
     ShowDisplayLoc();
-    spectrumCalculator().averagingMode = 0;
-    spectrumCalculator().averageCount = 0;
+    if (settingsCallOuts().sweepRateChanged)
+        settingsCallOuts().sweepRateChanged();
 }
 
 void SetSweepDelay(float seconds, SweepSettings &sweep)

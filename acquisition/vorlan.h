@@ -65,6 +65,15 @@ struct SettingsState {
 
 SettingsState &settingsState();
 
+// What the setters tell the parts above the settings layer. Start-up installs them; tests
+// install recorders; a null entry is skipped.
+struct SettingsCallOuts {
+    // The live document's sweep rate changed: spectra averaged or held so far no longer fit.
+    void (*sweepRateChanged)() = nullptr;
+};
+
+SettingsCallOuts &settingsCallOuts();
+
 // True when the current document is the live document (and there is one): only then do the
 // setters store (most values) and talk to the driver.
 bool CurrentIsLive();

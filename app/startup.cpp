@@ -11,10 +11,18 @@
 #include "acquisition/vorlan.h"
 #include "files/logfiles.h"
 #include "files/textio.h"
-#include "scope/core/vcalcs.h"
+#include "scope/core/vcalcs_shown.h"
+#include "spectrum/core/calcspec.h"
 
 namespace {
 bool driverStarted = false;
+
+// A new sweep rate starts any average or peak hold afresh, in instantaneous mode.
+void RestartSpectrumAveraging()
+{
+    spectrumCalculator().averagingMode = 0;
+    spectrumCalculator().averageCount = 0;
+}
 } // namespace
 
 int16_t ScanPortSwitches(const std::string &text, int16_t portIndex)
@@ -42,6 +50,7 @@ int16_t ScanPortSwitches(const std::string &text, int16_t portIndex)
 void InstallCoreCallOuts()
 {
     sweepCallOuts().measure = Measure;
+    settingsCallOuts().sweepRateChanged = RestartSpectrumAveraging;
     sweepCallOuts().writeLog = WriteLogFile;
     logFileReader() = ReadLogFile;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-/* The acquisition driver's exported interface: every export of both builds
-   (adapter and simulated), with C linkage and fixed integer widths. The program
-   binds these by name at start-up; nothing else is exported. */
+/* The acquisition driver's exported interface: the exports every build of the
+   driver has, whatever it talks to, with C linkage and fixed integer widths. The
+   program binds these by name at start-up; nothing else is exported. */
 #ifndef TRAXIS_DRIVER_TRAXISDRV_H
 #define TRAXIS_DRIVER_TRAXISDRV_H
 

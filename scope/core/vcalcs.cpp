@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "acquisition/cformat.h"
-#include "acquisition/hardware.h"
-#include "acquisition/traxidoc.h"
-#include "scope/core/vcalcs_shown.h"
 
 namespace {
 
@@ -178,32 +175,6 @@ void MeasureVolts(MeasurementRecord &record, const float *volts, const MeasureIn
     record.sampleCount = static_cast<int16_t>(n);
     const Stretch r = MeasureStretch<float>(volts + (n > 0 ? start : 0), n, minSwingVolts);
     StoreResults(record, r, 1.0f, 0.0f, in.samplePeriodNs);
-}
-
-void Measure(MeasurementRecord &record, const CTraxisDoc &doc)
-{
-    const int c = record.channel == 0 ? 0 : 1;
-    const ChannelSettings &ch = doc.channelSettings[c];
-    MeasureInput in;
-    in.sweepLength = doc.sweepSettings.sweepLength;
-    in.displayLoc = doc.sweepSettings.displayLoc;
-    in.samplePeriodNs = doc.sweepSettings.samplePeriodNs;
-    in.fullScaleMv = ch.FullScaleMv();
-    in.probeFactor = ch.ProbeFactor();
-    in.offsetVolts = ch.offsetVolts;
-    in.codeCount = hardwareSelection().codeCount;
-    const ShownChannel shown(doc, c, in.codeCount);
-    if (shown.Derived()) {
-        // Invert and ADD: the same figures of the shown voltage, whose period search needs
-        // the swing of 8 codes of this channel's range.
-        in.available = shown.Available();
-        std::vector<float> volts;
-        shown.Fill(0, in.available, volts);
-        MeasureVolts(record, volts.data(), in, 8.0f * shown.VoltsPerCode());
-        return;
-    }
-    in.available = std::min<int32_t>(doc.samplesRead[c], doc.BufferCapacity(c));
-    MeasureSamples(record, doc.sampleBuffers[c].data(), in);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Waveform measurements of one channel of a sweep (RMS, DC, peaks, dB level, period,
-// frequency) and the number formats with unit prefixes that the scope and spectrum views
-// share.
+// frequency), the records that hold them, and the number formats with unit prefixes that the
+// scope and spectrum views share. Plain functions over plain data: they know no document.
 #ifndef TRAXIS_SCOPE_VCALCS_H
 #define TRAXIS_SCOPE_VCALCS_H
 
@@ -9,8 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-class CTraxisDoc;
 
 // Counts constructions so that records made in pairs get channels 0 and 1.
 int16_t NextMeasurementChannel();
@@ -56,11 +54,6 @@ void MeasureSamples(MeasurementRecord &record, const int16_t *samples, const Mea
 // no offset is added, and the period is searched only when the swing exceeds minSwingVolts.
 void MeasureVolts(MeasurementRecord &record, const float *volts, const MeasureInput &in,
                   float minSwingVolts);
-
-// Measures channel `record.channel` of `doc` with the document's settings and the program's
-// codeCount; reads only the samples the document holds (samplesRead). A channel in Invert or
-// ADD mode is measured on the voltage it shows.
-void Measure(MeasurementRecord &record, const CTraxisDoc &doc);
 
 // Formatting: each writes one number with its unit into `text` (at most size - 1 characters
 // and a terminating zero) and returns the text as a string too.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 
@@ -75,4 +76,30 @@ void ShownChannel::Fill(int32_t from, int32_t count, std::vector<float> &out) co
     const int32_t end = std::min<int64_t>(static_cast<int64_t>(from) + std::max(count, 0), available_);
     for (int32_t i = first; i < end; ++i)
         out[static_cast<size_t>(i - from)] = Volts(i);
+}
+
+void Measure(MeasurementRecord &record, const CTraxisDoc &doc)
+{
+    const int c = record.channel == 0 ? 0 : 1;
+    const ChannelSettings &ch = doc.channelSettings[c];
+    MeasureInput in;
+    in.sweepLength = doc.sweepSettings.sweepLength;
+    in.displayLoc = doc.sweepSettings.displayLoc;
+    in.samplePeriodNs = doc.sweepSettings.samplePeriodNs;
+    in.fullScaleMv = ch.FullScaleMv();
+    in.probeFactor = ch.ProbeFactor();
+    in.offsetVolts = ch.offsetVolts;
+    in.codeCount = hardwareSelection().codeCount;
+    const ShownChannel shown(doc, c, in.codeCount);
+    if (shown.Derived()) {
+        // Invert and ADD: the same figures of the shown voltage, whose period search needs
+        // the swing of 8 codes of this channel's range.
+        in.available = shown.Available();
+        std::vector<float> volts;
+        shown.Fill(0, in.available, volts);
+        MeasureVolts(record, volts.data(), in, 8.0f * shown.VoltsPerCode());
+        return;
+    }
+    in.available = std::min<int32_t>(doc.samplesRead[c], doc.BufferCapacity(c));
+    MeasureSamples(record, doc.sampleBuffers[c].data(), in);
 }

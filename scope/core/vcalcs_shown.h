@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "scope/core/vcalcs.h"
+
 class CTraxisDoc;
 struct ChannelSettings;
 
@@ -55,5 +57,10 @@ private:
     int channel_;
     int32_t available_ = 0;
 };
+
+// Measures channel `record.channel` of `doc` with the document's settings and the program's
+// codeCount; reads only the samples the document holds (samplesRead). A channel in Invert or
+// ADD mode is measured on the voltage it shows.
+void Measure(MeasurementRecord &record, const CTraxisDoc &doc);
 
 #endif

@@ -8,7 +8,6 @@
 #include "acquisition/swpcycle.h"
 #include "acquisition/vorlan.h"
 #include "scope/core/vcalcs.h"
-#include "spectrum/core/calcspec.h"
 
 FakeDriver *FakeDriver::current = nullptr;
 
@@ -122,8 +121,7 @@ void ResetCoreState()
     hardwareSelection().Reset();
     ResetLiveMeasurements();
     sweepCallOuts() = SweepCallOuts();
-    spectrumCalculator().averagingMode = 0;
-    spectrumCalculator().averageCount = 0;
+    settingsCallOuts() = SettingsCallOuts();
 }
 
 void CoreTest::SetUp()

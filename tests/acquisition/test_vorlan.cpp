@@ -6,7 +6,6 @@
 #include "acquisition/hardware.h"
 #include "acquisition/vorlan.h"
 #include "core_fixture.h"
-#include "spectrum/core/calcspec.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -127,12 +126,16 @@ TEST_F(SettingsTest, SweepDelayAcceptsOnlyZeroUpTo13Point1Seconds)
     EXPECT_EQ(Sw().delayCount, 52360);
 }
 
-TEST_F(SettingsTest, SweepRateUsesTheOldMultiplierRefillsTheListAndRestartsAveraging)
+namespace {
+int rateChanges = 0;
+} // namespace
+
+TEST_F(SettingsTest, SweepRateUsesTheOldMultiplierRefillsTheListAndTellsOfTheChange)
 {
     hardwareSelection().dualChannelFactor = 2;
     settingsState().rateMultiplier = 1;
-    spectrumCalculator().averagingMode = 3;
-    spectrumCalculator().averageCount = 17;
+    rateChanges = 0;
+    settingsCallOuts().sweepRateChanged = [] { ++rateChanges; };
     frame.List(Bar::Sweep, IDC_SWEEP_RATE).selected = 4;
     SetSweepRate(12, Sw());
     EXPECT_EQ(Sw().samplePeriodNs, 200000);        // multiplier before the call
@@ -141,10 +144,10 @@ TEST_F(SettingsTest, SweepRateUsesTheOldMultiplierRefillsTheListAndRestartsAvera
     EXPECT_EQ(list.items.size(), 20u);
     EXPECT_EQ(list.items[0], "200.0 S");
     EXPECT_EQ(list.selected, 12);
-    EXPECT_EQ(spectrumCalculator().averagingMode, 0);
-    EXPECT_EQ(spectrumCalculator().averageCount, 0);
+    EXPECT_EQ(rateChanges, 1);
     SetSweepRate(0, Sw()); // 2 s x 2 saturates rather than wrapping negative
     EXPECT_EQ(Sw().samplePeriodNs, INT32_MAX);
+    EXPECT_EQ(rateChanges, 2);
 
     driver.Take();
     SetSweepRate(20, Sw());

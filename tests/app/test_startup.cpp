@@ -6,8 +6,10 @@
 
 #include "acquisition/driverapi.h"
 #include "acquisition/swpcycle.h"
+#include "acquisition/traxidoc.h"
 #include "app/startup.h"
 #include "core_fixture.h"
+#include "spectrum/core/calcspec.h"
 
 using ::testing::ElementsAre;
 
@@ -49,6 +51,23 @@ TEST_F(StartUpTest, TheSequenceConfiguresStartsAndPushesTheLiveSettings)
     StopAcquisition();
     StopAcquisition();
     EXPECT_THAT(driver.Take(), ElementsAre("ENDDVR()"));
+}
+
+// The settings layer only tells of a new sweep rate; start-up makes it restart the spectrum
+// calculator's average or peak hold.
+TEST_F(StartUpTest, ANewSweepRateRestartsTheSpectrumAverage)
+{
+    CTraxisDoc &doc = NewDocument();
+    std::string error;
+    ASSERT_TRUE(StartAcquisition(error)) << error;
+    SpectrumCalculator &calc = spectrumCalculator();
+    calc.averagingMode = -1;
+    calc.averageCount = 17;
+    SetTrigLevel(10, doc.sweepSettings);
+    EXPECT_EQ(calc.averageCount, 17); // other settings leave it alone
+    SetSweepRate(11, doc.sweepSettings);
+    EXPECT_EQ(calc.averagingMode, 0);
+    EXPECT_EQ(calc.averageCount, 0);
 }
 
 TEST_F(StartUpTest, OtherTypesRefillTheListsAndOneChannelInitialisesOnlyChannelOne)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The measurement records every document and the sweep cycle hold; the measurements
-// themselves are computed in the scope layer.
+// The measurement records: the construction counter that pairs them and the live document's
+// pair.
 #include "scope/core/vcalcs.h"
 
 int16_t NextMeasurementChannel()
