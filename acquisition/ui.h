@@ -28,35 +28,17 @@ public:
     virtual std::string GetText() const = 0;
 };
 
-// The two control bars of the main frame. Control id 135 exists on both (Erase button on
-// the sweep bar, channel 2 range list on the channel bar), so a control is addressed by
-// bar and id.
-enum class Bar : int16_t { Sweep = 0, Channel = 1 };
-
-// Control ids of the sweep bar.
-enum SweepBarId : int16_t {
-    IDC_SINGLE_SWEEP = 123,
-    IDC_RUN_PAUSE = 124,
-    IDC_SWEEP_RATE = 125,
-    IDC_TRIG_MODE = 126,
-    IDC_TRIG_SOURCE = 127,
-    IDC_ERASE = 135,
-    IDC_LOC_LEFT = 138,
-    IDC_LOC_RIGHT = 139,
-    IDC_LOC_BOX = 140,
-    IDC_LOC_FAST_RIGHT = 141,
-    IDC_LOC_FAST_LEFT = 142,
-    IDC_LOG = 145,
-};
-
-// Control ids of the channel bar.
-enum ChannelBarId : int16_t {
-    IDC_COUPLING_1 = 133,
-    IDC_RANGE_1 = 134,
-    IDC_RANGE_2 = 135,
-    IDC_COUPLING_2 = 136,
-    IDC_READOUT_CH1 = 143,
-    IDC_READOUT_CH2 = 144,
+// The bar controls the core fills and reads, named for what they show; the window layer knows
+// which control of which bar each one is.
+enum class BarControl : int16_t {
+    SweepRate,  // the sweep rates (list)
+    TrigMode,   // Off, Rise, Fall (list)
+    TrigSource, // CH 1, CH 2, EXT (list)
+    DisplayLoc, // the first division shown (text box)
+    Range1,     // the input ranges of CH 1 (list)
+    Range2,     // the input ranges of CH 2 (list)
+    Coupling1,  // AC, DC of CH 1 (list)
+    Coupling2,  // AC, DC of CH 2 (list)
 };
 
 // The main frame's services. Every operation has a default that does nothing, so a fake
@@ -81,23 +63,15 @@ public:
     virtual void ReportError(const std::string &message) { (void)message; }
 
     // Controls of the bars, or nullptr when the bar or control does not exist.
-    virtual UiList *BarList(Bar bar, int16_t id)
+    virtual UiList *BarList(BarControl control)
     {
-        (void)bar;
-        (void)id;
+        (void)control;
         return nullptr;
     }
-    virtual UiTextBox *BarTextBox(Bar bar, int16_t id)
+    virtual UiTextBox *BarTextBox(BarControl control)
     {
-        (void)bar;
-        (void)id;
+        (void)control;
         return nullptr;
-    }
-    virtual void EnableBarControl(Bar bar, int16_t id, bool enable)
-    {
-        (void)bar;
-        (void)id;
-        (void)enable;
     }
 };
 

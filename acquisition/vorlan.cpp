@@ -34,9 +34,9 @@ int ChannelSlot(int16_t channelIndex)
     return channelIndex == 0 ? 0 : 1;
 }
 
-void SelectInBar(Bar bar, int16_t id, int16_t index)
+void SelectInBar(BarControl control, int16_t index)
 {
-    if (UiList *list = uiFrame().BarList(bar, id))
+    if (UiList *list = uiFrame().BarList(control))
         list->SetCurSel(index);
 }
 
@@ -270,7 +270,7 @@ void InitChannelFromDriver(ChannelSettings &channel)
 
 void ShowSweepRate()
 {
-    UiList *list = uiFrame().BarList(Bar::Sweep, IDC_SWEEP_RATE);
+    UiList *list = uiFrame().BarList(BarControl::SweepRate);
     if (list)
         FillRateList(*list);
     else
@@ -282,26 +282,26 @@ void ShowSweepRate()
 void ShowTrigMode()
 {
     if (Current())
-        SelectInBar(Bar::Sweep, IDC_TRIG_MODE, Current()->sweepSettings.trigMode);
+        SelectInBar(BarControl::TrigMode, Current()->sweepSettings.trigMode);
 }
 
 void ShowTrigSource()
 {
     if (Current())
-        SelectInBar(Bar::Sweep, IDC_TRIG_SOURCE, Current()->sweepSettings.trigSource);
+        SelectInBar(BarControl::TrigSource, Current()->sweepSettings.trigSource);
 }
 
 void ShowRange(int16_t channelIndex)
 {
     if (Current())
-        SelectInBar(Bar::Channel, channelIndex == 0 ? IDC_RANGE_1 : IDC_RANGE_2,
+        SelectInBar(channelIndex == 0 ? BarControl::Range1 : BarControl::Range2,
                     Current()->channelSettings[ChannelSlot(channelIndex)].rangeIndex);
 }
 
 void ShowCoupling(int16_t channelIndex)
 {
     if (Current())
-        SelectInBar(Bar::Channel, channelIndex == 0 ? IDC_COUPLING_1 : IDC_COUPLING_2,
+        SelectInBar(channelIndex == 0 ? BarControl::Coupling1 : BarControl::Coupling2,
                     Current()->channelSettings[ChannelSlot(channelIndex)].coupling);
 }
 
@@ -310,7 +310,7 @@ void ShowDisplayLoc()
     CTraxisDoc *cur = Current();
     if (cur == nullptr)
         return;
-    if (UiTextBox *box = uiFrame().BarTextBox(Bar::Sweep, IDC_LOC_BOX))
+    if (UiTextBox *box = uiFrame().BarTextBox(BarControl::DisplayLoc))
         box->SetText(std::to_string(cur->sweepSettings.displayLoc));
     cur->UpdateAllViews(nullptr, HINT_LOCATION);
 }
@@ -386,8 +386,8 @@ void FillRangeList(UiList &list)
 
 void FillRangeLists()
 {
-    for (int16_t id : {IDC_RANGE_1, IDC_RANGE_2})
-        if (UiList *list = uiFrame().BarList(Bar::Channel, id))
+    for (BarControl range : {BarControl::Range1, BarControl::Range2})
+        if (UiList *list = uiFrame().BarList(range))
             FillRangeList(*list);
 }
 
@@ -404,7 +404,7 @@ void FillRateList(UiList &list)
 
 void FillSweepBarRateList()
 {
-    if (UiList *list = uiFrame().BarList(Bar::Sweep, IDC_SWEEP_RATE))
+    if (UiList *list = uiFrame().BarList(BarControl::SweepRate))
         FillRateList(*list);
     else
         settingsState().rateMultiplier = CurrentRateMultiplier();

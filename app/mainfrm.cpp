@@ -245,22 +245,38 @@ QString CMainFrame::GetMessageString(int id) const { return CommandPrompt(id); }
 
 CDialogBar *CMainFrame::BarOf(Bar bar) const { return bar == Bar::Sweep ? sweepBar_ : channelBar_; }
 
-UiList *CMainFrame::BarList(Bar bar, int16_t id)
+namespace {
+
+// The bar and control id of each control the core addresses.
+std::pair<Bar, int16_t> BarControlId(BarControl control)
 {
+    switch (control) {
+    case BarControl::SweepRate: return {Bar::Sweep, IDC_SWEEP_RATE};
+    case BarControl::TrigMode: return {Bar::Sweep, IDC_TRIG_MODE};
+    case BarControl::TrigSource: return {Bar::Sweep, IDC_TRIG_SOURCE};
+    case BarControl::DisplayLoc: return {Bar::Sweep, IDC_LOC_BOX};
+    case BarControl::Range1: return {Bar::Channel, IDC_RANGE_1};
+    case BarControl::Range2: return {Bar::Channel, IDC_RANGE_2};
+    case BarControl::Coupling1: return {Bar::Channel, IDC_COUPLING_1};
+    case BarControl::Coupling2: return {Bar::Channel, IDC_COUPLING_2};
+    }
+    return {Bar::Sweep, -1};
+}
+
+} // namespace
+
+UiList *CMainFrame::BarList(BarControl control)
+{
+    const auto [bar, id] = BarControlId(control);
     CDialogBar *b = BarOf(bar);
     return b ? b->List(id) : nullptr;
 }
 
-UiTextBox *CMainFrame::BarTextBox(Bar bar, int16_t id)
+UiTextBox *CMainFrame::BarTextBox(BarControl control)
 {
+    const auto [bar, id] = BarControlId(control);
     CDialogBar *b = BarOf(bar);
     return b ? b->TextBox(id) : nullptr;
-}
-
-void CMainFrame::EnableBarControl(Bar bar, int16_t id, bool enable)
-{
-    if (CDialogBar *b = BarOf(bar))
-        b->EnableControl(id, enable);
 }
 
 void CMainFrame::EnableBars()

@@ -11,6 +11,7 @@
 
 #include "acquisition/ui.h"
 #include "platform/dlgtemplate.h"
+#include "resources/dlg_bars.h"
 #include "platform/mdiframe.h"
 
 class QLabel;
@@ -54,9 +55,8 @@ public:
     void DisableBars() override;
     void RefreshReadouts() override;
     void ReportError(const std::string &message) override;
-    UiList *BarList(Bar bar, int16_t id) override;
-    UiTextBox *BarTextBox(Bar bar, int16_t id) override;
-    void EnableBarControl(Bar bar, int16_t id, bool enable) override;
+    UiList *BarList(BarControl control) override;
+    UiTextBox *BarTextBox(BarControl control) override;
 
     CDialogBar *SweepBar() const { return sweepBar_; }
     CDialogBar *ChannelBar() const { return channelBar_; }

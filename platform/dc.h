@@ -376,6 +376,13 @@ private:
     SurfaceTextPlaces *places_ = nullptr;
 };
 
+// A picture redrawn only where it changed: adds the surface columns left .. right - 1
+// to `columns` (kept left to right), joined with the last range where they start close to it.
+void AddRedrawColumns(std::vector<CDC::ColumnRange> &columns, int left, int right);
+// Limits the drawing of `dc` to `columns` (to nothing when there are none), or with `on` false
+// lets it draw everywhere again.
+void ClipToRedrawColumns(CDC &dc, const std::vector<CDC::ColumnRange> &columns, bool on);
+
 // The stock fonts' families and sizes, for code that lays out text outside a CDC.
 std::string StockFontFamily(int object);
 // Pixel size of a stock font on a device of `dpiY` dots per inch (12 at 96 dpi).

@@ -182,3 +182,23 @@ void CDC::FillSolidRect(const CRect &rect, COLORREF colour)
     const CPoint a = toDevice(rect.left, rect.top), b = toDevice(rect.right, rect.bottom);
     fillDeviceRect(a.x, a.y, b.x, b.y, colour, PATCOPY);
 }
+
+void AddRedrawColumns(std::vector<CDC::ColumnRange> &columns, int left, int right)
+{
+    constexpr int kJoin = 16; // ranges this close are drawn as one
+    if (!columns.empty() && left <= columns.back().right + kJoin)
+        columns.back().right = std::max(columns.back().right, right);
+    else
+        columns.push_back({left, right});
+}
+
+void ClipToRedrawColumns(CDC &dc, const std::vector<CDC::ColumnRange> &columns, bool on)
+{
+    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
+    if (!on)
+        dc.SetClipColumns({});
+    else if (columns.empty())
+        dc.SetClipColumns(nowhere);
+    else
+        dc.SetClipColumns(columns);
+}

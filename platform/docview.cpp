@@ -280,12 +280,6 @@ CDocManager &docManager()
     return manager;
 }
 
-ReadoutState &readoutState()
-{
-    static ReadoutState state;
-    return state;
-}
-
 namespace {
 
 FilePromptHook &GlobalFilePromptHook()

@@ -245,14 +245,4 @@ std::shared_ptr<QPrinter> SharedPrinter();
 // Lets the printer go (the end of the program, while the toolkit still runs).
 void ReleaseSharedPrinter();
 
-// The main frame's program-wide value that the views read: the channel whose cursor
-// readouts they show, chosen with the CH 1 / CH 2 buttons of the channel bar.
-struct ReadoutState {
-    int16_t readoutChannel = 0; // 0 = CH 1, 1 = CH 2
-
-    void Reset() { *this = ReadoutState(); }
-};
-
-ReadoutState &readoutState();
-
 #endif

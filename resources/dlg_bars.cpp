@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "resources/dlg_bars.h"
 
-#include "acquisition/ui.h"
-
 const DlgTemplate &SweepBarTemplate()
 {
     using K = ControlKind;

@@ -14,10 +14,12 @@ enum ProgramCommand : int {
     ID_LOG_VIEW = 32772,
     ID_SPECTRUM_SETUP = 32774,
     ID_SPECTRUM_DISPLAY = 32775,
-    // 32776, Sweep View, is a command of the scope view (scope/traxivw.h).
+    ID_SETUP_SWEEP_VIEW = 32776, // handled by the scope view
     ID_OPEN_CFG = 32777,
     ID_SAVE_CFG = 32778,
     ID_SAVE_CFG_AS = 32779,
+    // Copy Text of the scope and spectrum views: the Copy entry of the Edit menu.
+    ID_EDIT_COPY_TEXT = 57634,
 };
 
 enum MenuResourceId : int {

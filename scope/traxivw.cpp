@@ -25,38 +25,6 @@ int16_t toInt16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767
 
 } // namespace
 
-void AddRedrawColumns(std::vector<CDC::ColumnRange> &columns, int left, int right)
-{
-    constexpr int kJoin = 16; // ranges this close are drawn as one
-    if (!columns.empty() && left <= columns.back().right + kJoin)
-        columns.back().right = std::max(columns.back().right, right);
-    else
-        columns.push_back({left, right});
-}
-
-void ClipToRedrawColumns(CDC &dc, const std::vector<CDC::ColumnRange> &columns, bool on)
-{
-    static const CDC::ColumnRange nowhere[1] = {{0, 0}};
-    if (!on)
-        dc.SetClipColumns({});
-    else if (columns.empty())
-        dc.SetClipColumns(nowhere);
-    else
-        dc.SetClipColumns(columns);
-}
-
-ViewFocusState &viewFocus()
-{
-    static ViewFocusState state;
-    return state;
-}
-
-void RefreshReadouts()
-{
-    if (CView *view = viewFocus().currentView)
-        view->OnRefreshReadouts();
-}
-
 CTraxisView::CTraxisView(QWidget *parent) : CScrollView(parent)
 {
     try {

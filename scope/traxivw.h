@@ -10,6 +10,7 @@
 #define TRAXIS_SCOPE_TRAXIVW_H
 
 #include "platform/view.h"
+#include "scope/readouts.h"
 
 #include <array>
 #include <cstdint>
@@ -19,61 +20,12 @@
 class CTraxisDoc;
 struct ChannelSettings;
 
-// Command ids the scope view handles besides printing.
-enum : int {
-    ID_EDIT_COPY_TEXT = 57634,
-    ID_SETUP_SWEEP_VIEW = 32776,
-};
-
-// Which view has the focus, shared by the scope and spectrum views and the main frame.
-struct ViewFocusState {
-    CView *currentView = nullptr;   // the view that last got the focus
-    CView *lastScopeView = nullptr; // the scope view that last got the focus
-    int16_t viewFocusLost = 0;      // a scope or spectrum view lost the focus, none gained it
-
-    void Reset() { *this = ViewFocusState(); }
-};
-
-ViewFocusState &viewFocus();
-
-// The view that last got the focus redraws its cursor readouts for the readout channel and
-// updates itself (the main frame calls this after the CH 1 / CH 2 buttons). Nothing happens
-// while no view has had the focus.
-void RefreshReadouts();
-
 // The graticule of the scope view in logical units.
 constexpr CRect kGraticule{60, 60, 560, 300};
-
-// The readout table below `rect` (settings and measurements of both channels), the sweep-rate
-// and log lines above it and the sweep stamp over its top edge, for `doc`. Leaves the fixed
-// font selected. The spectrum view draws it around its own plot too. In print its lines are
-// spread three times as far apart, unless `spreadInPrint` is false.
-void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool spreadInPrint = true);
-
-// Where the log line of the readout table above `rect` ends (the one text of the table with
-// no bound on its length: a file's whole path); rect.left while no log is written. Selects
-// the fixed font.
-int LogLineRight(CDC &dc, const CRect &rect);
-
-// Texts of the readout table: the sweep rate per division of a sample interval, and the
-// volts per division of a channel's range.
-std::string SweepRateText(int32_t samplePeriodNs);
-std::string VoltsPerDivisionText(const ChannelSettings &channel);
-
-// Line height of the selected font: tmHeight (three times that when printing, unless
-// `spreadInPrint` is false) plus 2.
-int ReadoutLineHeight(const CDC &dc, bool spreadInPrint = true);
 
 // The sweep of `doc` as text, one line per sample: the time, then the volts of each channel
 // ("%10f, %10f, %10f" and CR LF). A calibration gain of 0 is taken as 1 and stored so.
 std::string SweepAsText(CTraxisDoc &doc);
-
-// A completed sweep redrawn only where it changed: adds the surface columns left .. right - 1
-// to `columns` (kept left to right), joined with the last range where they start close to it.
-void AddRedrawColumns(std::vector<CDC::ColumnRange> &columns, int left, int right);
-// Limits the drawing of `dc` to `columns` (to nothing when there are none), or with `on` false
-// lets it draw everywhere again.
-void ClipToRedrawColumns(CDC &dc, const std::vector<CDC::ColumnRange> &columns, bool on);
 
 class CTraxisView : public CScrollView {
 public:

@@ -9,6 +9,7 @@
 #include "platform/clipboard.h"
 #include "platform/msgbox.h"
 #include "scope/core/vcalcs_shown.h"
+#include "resources/menus.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "platform/docview.h"
-#include "scope/traxivw.h"
+#include "scope/readouts.h"
 #include "spectrum/core/calcspec.h"
 
 SpectrumViewState &spectrumViewState()

@@ -66,13 +66,13 @@ class FakeFrame : public UiFrame {
 public:
     void SetStatus(int16_t state) override { statuses.push_back(state); }
     void ReportError(const std::string &message) override { errors.push_back(message); }
-    UiList *BarList(Bar bar, int16_t id) override { return &lists[{bar, id}]; }
-    UiTextBox *BarTextBox(Bar bar, int16_t id) override { return &boxes[{bar, id}]; }
-    FakeList &List(Bar bar, int16_t id) { return lists[{bar, id}]; }
+    UiList *BarList(BarControl control) override { return &lists[control]; }
+    UiTextBox *BarTextBox(BarControl control) override { return &boxes[control]; }
+    FakeList &List(BarControl control) { return lists[control]; }
     std::vector<int16_t> statuses;
     std::vector<std::string> errors;
-    std::map<std::pair<Bar, int16_t>, FakeList> lists;
-    std::map<std::pair<Bar, int16_t>, FakeTextBox> boxes;
+    std::map<BarControl, FakeList> lists;
+    std::map<BarControl, FakeTextBox> boxes;
 };
 
 class RecordingView : public DocView {

@@ -67,7 +67,7 @@ TEST_F(SetupTest, ChannelSetupAppliesChangedValuesInOrder)
     ChannelSetupApply(1, v);
     EXPECT_THAT(driver.Take(), ElementsAre("SET_ACDC(1,1)", "SET_CHANS(1)", "SET_VPORT(1,2)"));
     EXPECT_EQ(sweepCycle().erasePending, 1);
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).items.size(), 20u); // refilled
+    EXPECT_EQ(frame.List(BarControl::SweepRate).items.size(), 20u); // refilled
     EXPECT_EQ(live->channelSettings[1].offsetVolts, 0.5f);
     EXPECT_EQ(live->channelSettings[1].probeIndex, 1);
 

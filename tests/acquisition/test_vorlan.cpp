@@ -105,7 +105,7 @@ TEST_F(SettingsTest, SweepLengthIsRaisedTo500AndPullsTheLocationBack)
     Sw().displayLoc = 15;
     SetSweepLength(1000, Sw());
     EXPECT_EQ(Sw().displayLoc, 10);
-    EXPECT_EQ((frame.boxes[{Bar::Sweep, IDC_LOC_BOX}].text), "10");
+    EXPECT_EQ((frame.boxes[BarControl::DisplayLoc].text), "10");
     EXPECT_THAT(view.hints, ElementsAre(HINT_LOCATION));
 
     Sw().displayLoc = 5;
@@ -136,11 +136,11 @@ TEST_F(SettingsTest, SweepRateUsesTheOldMultiplierRefillsTheListAndTellsOfTheCha
     settingsState().rateMultiplier = 1;
     rateChanges = 0;
     settingsCallOuts().sweepRateChanged = [] { ++rateChanges; };
-    frame.List(Bar::Sweep, IDC_SWEEP_RATE).selected = 4;
+    frame.List(BarControl::SweepRate).selected = 4;
     SetSweepRate(12, Sw());
     EXPECT_EQ(Sw().samplePeriodNs, 200000);        // multiplier before the call
     EXPECT_EQ(settingsState().rateMultiplier, 2);  // recomputed by the list fill
-    const FakeList &list = frame.List(Bar::Sweep, IDC_SWEEP_RATE);
+    const FakeList &list = frame.List(BarControl::SweepRate);
     EXPECT_EQ(list.items.size(), 20u);
     EXPECT_EQ(list.items[0], "200.0 S");
     EXPECT_EQ(list.selected, 12);
@@ -166,11 +166,11 @@ TEST_F(SettingsTest, ChannelChangeWithTheDualFactorRetimesTheSweepAtOnce)
     ASSERT_EQ(Sw().samplePeriodNs, 400000);
     SetChannelMode(0, Ch(1));
     EXPECT_EQ(Sw().samplePeriodNs, 200000);
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).items[0], "100.0 S");
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).selected, 12);
+    EXPECT_EQ(frame.List(BarControl::SweepRate).items[0], "100.0 S");
+    EXPECT_EQ(frame.List(BarControl::SweepRate).selected, 12);
     SetChannelMode(2, Ch(1));
     EXPECT_EQ(Sw().samplePeriodNs, 400000);
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).items[0], "200.0 S");
+    EXPECT_EQ(frame.List(BarControl::SweepRate).items[0], "200.0 S");
 }
 
 TEST_F(SettingsTest, BarControlsShowTheCurrentDocumentsValues)
@@ -179,10 +179,10 @@ TEST_F(SettingsTest, BarControlsShowTheCurrentDocumentsValues)
     SetTrigSource(1, Sw());
     SetRange(4, Ch(1));
     SetCoupling(1, Ch(0));
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_TRIG_MODE).selected, 2);
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_TRIG_SOURCE).selected, 1);
-    EXPECT_EQ(frame.List(Bar::Channel, IDC_RANGE_2).selected, 4);
-    EXPECT_EQ(frame.List(Bar::Channel, IDC_COUPLING_1).selected, 1);
+    EXPECT_EQ(frame.List(BarControl::TrigMode).selected, 2);
+    EXPECT_EQ(frame.List(BarControl::TrigSource).selected, 1);
+    EXPECT_EQ(frame.List(BarControl::Range2).selected, 4);
+    EXPECT_EQ(frame.List(BarControl::Coupling1).selected, 1);
     EXPECT_THAT(view.hints, ElementsAre(HINT_REDRAW)); // the range change
 }
 

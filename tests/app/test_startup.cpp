@@ -46,7 +46,7 @@ TEST_F(StartUpTest, TheSequenceConfiguresStartsAndPushesTheLiveSettings)
                             "SET_SWEEP(12)", "SET_VPORT(0,0)", "SET_CHANS(3)", "SET_ACDC(0,0)",
                             "SET_VPORT(1,0)", "SET_CHANS(3)", "SET_ACDC(1,0)"));
     // Type 1 keeps the template texts of the range lists.
-    EXPECT_TRUE(frame.List(Bar::Channel, IDC_RANGE_1).items.empty());
+    EXPECT_TRUE(frame.List(BarControl::Range1).items.empty());
     EXPECT_NE(sweepCallOuts().measure, nullptr);
     StopAcquisition();
     StopAcquisition();
@@ -77,8 +77,8 @@ TEST_F(StartUpTest, OtherTypesRefillTheListsAndOneChannelInitialisesOnlyChannelO
     driver.config.channelInfo = 1;
     std::string error;
     ASSERT_TRUE(StartAcquisition(error));
-    EXPECT_EQ(frame.List(Bar::Channel, IDC_RANGE_2).items.size(), 8u);
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).items.size(), 20u);
+    EXPECT_EQ(frame.List(BarControl::Range2).items.size(), 8u);
+    EXPECT_EQ(frame.List(BarControl::SweepRate).items.size(), 20u);
     const std::vector<std::string> calls = driver.Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SET_VPORT(0,0)"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SET_VPORT(1,0)"), 0);

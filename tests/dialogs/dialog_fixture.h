@@ -102,9 +102,9 @@ public:
 
 class FakeFrame : public UiFrame {
 public:
-    UiList *BarList(Bar bar, int16_t id) override
+    UiList *BarList(BarControl control) override
     {
-        return bar == Bar::Sweep && id == IDC_SWEEP_RATE ? &rateList : nullptr;
+        return control == BarControl::SweepRate ? &rateList : nullptr;
     }
     RecordingList rateList;
 };

@@ -3,6 +3,7 @@
 #include "traxivw_fixture.h"
 
 #include "platform/clipboard.h"
+#include "resources/menus.h"
 #include "tests/support/text_box_page.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "platform/ddx.h"
 #include "platform/docview.h"
 #include "resources/dlg_spsetup.h"
-#include "scope/traxivw.h"
+#include "scope/readouts.h"
 #include "spectrum/core/calcspec.h"
 #include "spectrum/wspecvw.h"
 
