@@ -2,6 +2,8 @@
 // The scope view's graticule, markers and traces as the retained surface shows them.
 #include "traxivw_fixture.h"
 
+#include "scope/core/vcalcs_shown.h"
+
 namespace {
 
 // Channel 1 at row 60 (surface y 120), channel 2 at row 180 (surface y 240).
