@@ -7,6 +7,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -21,8 +22,8 @@ CDC::CDC(QImage *surface, SurfaceTextMemory *texts) : image_(surface), texts_(te
 {
     deviceWidth_ = surface->width();
     deviceHeight_ = surface->height();
-    dpiX_ = surface->logicalDpiX();
-    dpiY_ = surface->logicalDpiY();
+    dpiX_ = deviceDpiX_ = surface->logicalDpiX();
+    dpiY_ = deviceDpiY_ = surface->logicalDpiY();
     bits_ = surface->bits();
     stride_ = surface->bytesPerLine();
     if (texts && (texts->bits_ != bits_ || texts->width_ != deviceWidth_ || texts->height_ != deviceHeight_ ||
@@ -40,8 +41,8 @@ CDC::CDC(QPainter *painter, bool printing) : painter_(painter), printing_(printi
     QPaintDevice *device = painter->device();
     deviceWidth_ = device->width();
     deviceHeight_ = device->height();
-    dpiX_ = device->logicalDpiX();
-    dpiY_ = device->logicalDpiY();
+    dpiX_ = deviceDpiX_ = device->logicalDpiX();
+    dpiY_ = deviceDpiY_ = device->logicalDpiY();
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::Antialiasing, false);
@@ -141,4 +142,38 @@ int CDC::GetDeviceCaps(int index) const
     case LOGPIXELSY: return dpiY_;
     default: return 0;
     }
+}
+
+void CDC::SetResolutionScale(double factor)
+{
+    if (!(factor > 0))
+        return;
+    dpiX_ = std::max(1, static_cast<int>(std::lround(deviceDpiX_ * factor)));
+    dpiY_ = std::max(1, static_cast<int>(std::lround(deviceDpiY_ * factor)));
+}
+
+void CDC::CopyDeviceSetup(const CDC &other)
+{
+    deviceWidth_ = other.deviceWidth_;
+    deviceHeight_ = other.deviceHeight_;
+    dpiX_ = other.dpiX_;
+    dpiY_ = other.dpiY_;
+    deviceDpiX_ = other.deviceDpiX_;
+    deviceDpiY_ = other.deviceDpiY_;
+    mapMode_ = other.mapMode_;
+    windowOrg_ = other.windowOrg_;
+    viewportOrg_ = other.viewportOrg_;
+    windowExt_ = other.windowExt_;
+    viewportExt_ = other.viewportExt_;
+    deviceOffset_ = other.deviceOffset_;
+}
+
+void CDC::noteMeasured(const CRect &r) const
+{
+    CRect &m = *measured_;
+    if (r.left >= r.right || r.top >= r.bottom)
+        return;
+    m = m.left < m.right && m.top < m.bottom ? CRect{std::min(m.left, r.left), std::min(m.top, r.top),
+                                                     std::max(m.right, r.right), std::max(m.bottom, r.bottom)}
+                                             : r;
 }

@@ -258,6 +258,17 @@ public:
     CPoint LPtoDP(CPoint p) const;
     CPoint DPtoLP(CPoint p) const;
     int GetDeviceCaps(int index) const;
+    // Lays out as on a device of `factor` (above 0) times this one's resolution: LOGPIXELSX
+    // and LOGPIXELSY report the scaled figures and fonts are sized for them, so that a mapping
+    // set from them shrinks the whole picture, texts and all, in its proportions. For a page
+    // too small for a printed picture.
+    void SetResolutionScale(double factor);
+    // Takes over `other`'s device size, resolution and mapping: drawing here is laid out as there.
+    void CopyDeviceSetup(const CDC &other);
+    // Through a painter: draws nothing while `bounds` is set, but adds to it the device box of
+    // every line and block and of each text's characters (blanks at either end left out, as
+    // they show nothing), to find where a drawing would go.
+    void SetMeasuring(CRect *bounds) { measured_ = bounds; }
 
     // On a surface: opaque texts cover all that texts drawn at their place covered before.
     void SetTextPlaces(SurfaceTextPlaces *places) { places_ = places; }
@@ -339,10 +350,15 @@ private:
     QPainter *painter_ = nullptr;
     bool printing_ = false;
     bool surfaceLike_ = false;
+    CRect *measured_ = nullptr;
+    void noteMeasured(const CRect &r) const;
     int deviceWidth_ = 0;
     int deviceHeight_ = 0;
     int dpiX_ = 96;
     int dpiY_ = 96;
+    // The device's own resolution, before SetResolutionScale.
+    int deviceDpiX_ = 96;
+    int deviceDpiY_ = 96;
 
     CPen pen_;
     COLORREF brush_ = RGB(255, 255, 255);

@@ -355,6 +355,10 @@ bool CDC::solidLineInside(CPoint a, CPoint b)
 
 void CDC::painterLine(CPoint a, CPoint b)
 {
+    if (measured_) {
+        noteMeasured({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1});
+        return;
+    }
     if (surfaceLike_) {
         surfaceLikeLine(a, b);
         return;

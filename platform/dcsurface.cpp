@@ -96,6 +96,10 @@ void CDC::fillDeviceRect(int x0, int y0, int x1, int y1, COLORREF colour, uint32
         std::swap(x0, x1);
     if (y0 > y1)
         std::swap(y0, y1);
+    if (painter_ && measured_) {
+        noteMeasured({x0, y0, x1, y1});
+        return;
+    }
     if (painter_) {
         const QRect r(x0, y0, x1 - x0, y1 - y0);
         if (rop == DSTINVERT || rop == PATINVERT) {

@@ -253,6 +253,15 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         baseline = ref.y - m.tmDescent;
     const int top = baseline - m.tmAscent;
 
+    if (painter_ && measured_) {
+        const size_t first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos)
+            return true;
+        const size_t last = text.find_last_not_of(' ');
+        const int inkLeft = left + g.extent(text.substr(0, first));
+        noteMeasured({inkLeft, top, inkLeft + g.extent(text.substr(first, last + 1 - first)), top + m.tmHeight});
+        return true;
+    }
     if (painter_) {
         if (bkMode_ == OPAQUE)
             painter_->fillRect(QRect(left, top, width, m.tmHeight), toColor(bkColour_));

@@ -153,6 +153,22 @@ void CView::PrintOnDevice(QPaintDevice &device)
     endPrinting(info);
 }
 
+CRect CView::DrawnExtent(const CDC &dc)
+{
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    QPainter painter(&scratch);
+    CDC measure(&painter, dc.IsPrinting());
+    measure.CopyDeviceSetup(dc);
+    CRect drawn;
+    measure.SetMeasuring(&drawn);
+    OnDraw(measure);
+    if (drawn.left >= drawn.right || drawn.top >= drawn.bottom)
+        return {};
+    const CPoint a = dc.DPtoLP({drawn.left, drawn.top});
+    const CPoint b = dc.DPtoLP({drawn.right, drawn.bottom});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
 void CView::OnFileExportPicture()
 {
     FilePrompt prompt;

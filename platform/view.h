@@ -91,6 +91,9 @@ public:
     bool PrintToPdf(const QString &path, QString *error = nullptr);
     // Runs the whole print sequence on any paint device (an image in tests), no dialog.
     void PrintOnDevice(QPaintDevice &device);
+    // For OnPrint: the logical rectangle that what OnDraw shows covers through a context set up
+    // as `dc` is, found by drawing nothing but measuring; empty when it shows nothing.
+    CRect DrawnExtent(const CDC &dc);
     // File > Export Picture: asks for a file name and writes the view's picture there
     // (platform/picture.h); errors are shown in a message box.
     void OnFileExportPicture();

@@ -10,6 +10,7 @@
 #include "files/logfiles.h"
 #include "scope/core/vcalcs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -179,7 +180,36 @@ void CTraxisView::OnPrint(CDC &dc, CPrintInfo &info)
     const int w = info.rectDraw.right;
     const int h = info.rectDraw.bottom;
     // A 600 x 900 area (6 x 9 inches) centred on the page.
-    const CPoint old = dc.SetWindowOrg(-((w - 600) / 2), (900 - h) / 2);
+    CPoint origin{-((w - 600) / 2), (900 - h) / 2};
+    const CPoint old = dc.GetWindowOrg();
+    const CRect area{0, 0, 600, 900};
+    auto unite = [](const CRect &a, const CRect &b) {
+        if (b.left >= b.right || b.top >= b.bottom)
+            return a;
+        return CRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                     std::max(a.bottom, b.bottom)};
+    };
+    CRect page = info.rectDraw;
+    CRect need = unite(area, DrawnExtent(dc));
+    if (need.left < page.left + origin.x || need.top < page.top + origin.y || need.right > page.right + origin.x ||
+        need.bottom > page.bottom + origin.y) {
+        // A page too small for the picture (a landscape sheet is less than 9 inches high) would
+        // cut it off: it is laid out at a lower resolution instead, texts and all, until the
+        // area and all that is drawn around it fit, and centred.
+        double scale = 1;
+        for (int round = 0; round < 4 && (need.Width() > page.Width() || need.Height() > page.Height()); ++round) {
+            scale *= 0.99 * std::min(double(page.Width()) / need.Width(), double(page.Height()) / need.Height());
+            dc.SetResolutionScale(scale);
+            OnPrepareDC(dc, &info);
+            const CPoint a = dc.DPtoLP({0, 0});
+            const CPoint b = dc.DPtoLP({dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)});
+            page = {a.x, a.y, b.x, b.y};
+            need = unite(area, DrawnExtent(dc));
+        }
+        origin = {(need.left + need.right) / 2 - (page.left + page.right) / 2,
+                  (need.top + need.bottom) / 2 - (page.top + page.bottom) / 2};
+    }
+    dc.SetWindowOrg(origin.x, origin.y);
     OnDraw(dc);
     dc.SetWindowOrg(old.x, old.y);
 }

@@ -225,6 +225,59 @@ TEST_F(ScopeViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
     ExpectTextsOnThePageAndUncovered(page);
 }
 
+// A page less than 9 inches high (A4 landscape, A5 landscape) gets the whole picture shrunk
+// to fit, texts and all, in its proportions; a portrait letter page keeps the 6 x 9 inch area
+// centred at full size, as always.
+TEST_F(ScopeViewTest, PrintedPictureShrinksToFitAPageTooSmallForIt)
+{
+    StartSweep();
+    Deliver(500, [](int ch, int i) { return static_cast<int16_t>((ch ? 40 : 60) * ((i / 25) % 2 ? 1 : -1)); },
+            HINT_SWEEP_COMPLETE);
+    view->OnLButtonDown(CPoint{335, 130});
+    view->OnRButtonDown(CPoint{225, 170});
+    auto find = [](const TextBoxPage &page, const char *start) {
+        for (const TextBoxPage::Box &b : page.boxes)
+            if (b.text.startsWith(QLatin1String(start)))
+                return b.Ink();
+        ADD_FAILURE() << "no text \"" << start << '"';
+        return QRectF();
+    };
+    // Across from the first table column to the cursor labels, and down from the sweep rate to
+    // the last table row.
+    auto spans = [&](const TextBoxPage &page) {
+        const QRectF sweep = find(page, "Sweep Rate"), chan = find(page, "Chan"), freq = find(page, "Freq"),
+                     label = find(page, "X-Cursor 1");
+        return QSizeF(label.right() - chan.left(), freq.bottom() - sweep.top());
+    };
+
+    constexpr int dpi = 300;
+    TextBoxPage portrait(QSize(850 * dpi / 100, 1100 * dpi / 100), dpi);
+    view->PrintOnDevice(portrait);
+    ExpectTextsOnThePageAndUncovered(portrait);
+    // At full size: a logical unit is three dots, the area's corner 1.25 x 1 inch in.
+    const QRectF chan = find(portrait, "Chan"), sweep = find(portrait, "Sweep Rate");
+    EXPECT_DOUBLE_EQ(chan.left(), (125 + kGraticule.left) * 3);
+    EXPECT_DOUBLE_EQ(sweep.left(), chan.left());
+    const double lineH = chan.bottom() - (100 + kGraticule.bottom) * 3.0; // 3 tmHeight + 2 units
+    EXPECT_NEAR(sweep.bottom(), (100 + kGraticule.top) * 3.0 - 2 * lineH, 0.5);
+    const QSizeF full = spans(portrait);
+
+    for (const QSize inches100 : {QSize(1169, 827), QSize(827, 583)}) {
+        SCOPED_TRACE(inches100.height());
+        TextBoxPage page(inches100 * dpi / 100, dpi);
+        view->PrintOnDevice(page);
+        ExpectTextsOnThePageAndUncovered(page);
+        const QSizeF shrunk = spans(page);
+        const double fx = shrunk.width() / full.width(), fy = shrunk.height() / full.height();
+        EXPECT_LT(fy, 0.95);
+        // Fonts come in whole pixel sizes: texts scale a little apart from the rest.
+        EXPECT_NEAR(fx, fy, 0.03);
+        // Nearly the page's height: shrunk no more than it must be.
+        EXPECT_GT(shrunk.height(), page.height() * 0.8);
+        EXPECT_NEAR(find(page, "Chan").height() / chan.height(), fy, 0.1);
+    }
+}
+
 TEST_F(ScopeViewTest, ClosingThePrintDialogsReleasesTheHold)
 {
     for (const int id : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW}) {
