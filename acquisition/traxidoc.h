@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "acquisition/document.h"
+#include "acquisition/traxidocrec.h"
 #include "acquisition/vorlan.h"
 #include "scope/core/vcalcs.h"
 
@@ -48,6 +50,10 @@ public:
     MeasurementRecord measurements[2]; // of a sweep read from a log file
     ChannelSettings channelSettings[2];
     SweepSettings sweepSettings;
+    // Set when the document was opened from a data file: the whole recording, of which the
+    // buffers hold sweep `recordedSweep`.
+    std::shared_ptr<const Recording> recording;
+    int32_t recordedSweep = 0;
 };
 
 // Program-wide document pointers.

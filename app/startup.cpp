@@ -10,6 +10,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "files/logfiles.h"
+#include "files/recorded.h"
 #include "files/textio.h"
 #include "scope/core/vcalcs_shown.h"
 #include "spectrum/core/calcspec.h"
@@ -52,7 +53,7 @@ void InstallCoreCallOuts()
     sweepCallOuts().measure = Measure;
     settingsCallOuts().sweepRateChanged = RestartSpectrumAveraging;
     sweepCallOuts().writeLog = WriteLogFile;
-    logFileReader() = ReadLogFile;
+    logFileReader() = OpenRecordedFile;
 }
 
 bool StartAcquisition(std::string &error)

@@ -74,23 +74,34 @@ void AppendHexEscape(std::string &out, unsigned char byte)
 
 } // namespace
 
-bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
-                   size_t maxBytes)
+int OpenForReading(const std::string &name, uint64_t &size, std::string &error)
 {
     // Only regular files are read. A named pipe would block the open until some writer
     // came, a device might never end: both are refused before anything waits on them.
     struct stat info {};
     if (::stat(name.c_str(), &info) != 0) {
         error = name + ": cannot open: " + SystemReason();
-        return false;
+        return -1;
     }
     if (!S_ISREG(info.st_mode)) {
         error = name + ": " + NotAFile(info.st_mode);
-        return false;
+        return -1;
     }
     const int fd = OpenRegular(name, O_RDONLY, ": cannot open: ", ": ", info, error);
+    if (fd >= 0)
+        size = static_cast<uint64_t>(std::max<off_t>(info.st_size, 0));
+    return fd;
+}
+
+bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
+                   size_t maxBytes)
+{
+    uint64_t size = 0;
+    const int fd = OpenForReading(name, size, error);
     if (fd < 0)
         return false;
+    struct stat info {};
+    info.st_size = static_cast<off_t>(size);
     if (info.st_size > 0 && static_cast<uintmax_t>(info.st_size) > maxBytes) {
         ::close(fd);
         error = name + ": is longer than " + std::to_string(maxBytes) + " bytes";

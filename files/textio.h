@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+// Opens a regular file read-only (anything else is refused before it can block): the
+// descriptor, with `size` its length; -1 with a one-line error naming it.
+int OpenForReading(const std::string &name, uint64_t &size, std::string &error);
 // Reads the whole file; false with a one-line error naming it. A file longer than
 // `maxBytes` (a device, a pipe or a file picked by mistake) is refused rather than read.
 bool ReadWholeFile(const std::string &name, std::string &text, std::string &error,
