@@ -13,7 +13,7 @@
 #include "acquisition/traxidoc.h"
 #include "files/bytesource.h"
 #include "files/logfiles.h"
-#include "scope/vcalcs.h"
+#include "scope/core/vcalcs.h"
 
 namespace {
 
