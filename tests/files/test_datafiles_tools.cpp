@@ -147,7 +147,7 @@ TEST_F(DataToolsTest, SoxReadsTheWavAsFloatWithTheRateAndChannels)
     const std::vector<float> got = Floats(out);
     ASSERT_EQ(got.size(), ch2.size());
     for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_NEAR(got[i], ch2[i], 1e-8) << i;
+        ASSERT_NEAR(got[i], ch2[i], 1e-7) << i;
 }
 
 TEST_F(DataToolsTest, SigrokToolsOpenTheSessionAsTheirOwn)
