@@ -12,6 +12,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "app/bars.h"
+#include "files/recorded.h"
 #include "platform/mdichild.h"
 #include "platform/msgbox.h"
 #include "resources/dlg_bars.h"
@@ -358,6 +359,16 @@ void CMainFrame::MoveDisplayLoc(int buttonId)
         return;
     SweepSettings &s = current->sweepSettings;
     const int divisions = s.sweepLength / 50; // integer division, as the buttons count
+    // In a recording split into sweeps, a button that cannot move further within the sweep
+    // steps to the neighbouring one: forwards to its start, backwards to its end.
+    const bool back = buttonId == IDC_LOC_LEFT || buttonId == IDC_LOC_FAST_LEFT;
+    const bool stuck = buttonId == IDC_LOC_LEFT        ? s.displayLoc < 1
+                       : buttonId == IDC_LOC_RIGHT     ? s.displayLoc >= divisions - 10
+                       : buttonId == IDC_LOC_FAST_LEFT ? s.displayLoc <= 9
+                                                       : s.displayLoc > divisions - 20;
+    if (stuck && current->recording &&
+        StepToRecordedSweep(*current, current->recordedSweep + (back ? -1 : 1), back))
+        return;
     switch (buttonId) {
     case IDC_LOC_LEFT:
         if (s.displayLoc >= 1)

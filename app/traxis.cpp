@@ -14,11 +14,13 @@
 #include <QScreen>
 
 #include "acquisition/traxidoc.h"
+#include "app/dataexport.h"
 #include "app/mainfrm.h"
 #include "app/startup.h"
 #include "dialogs/csetchn.h"
 #include "dialogs/setswp.h"
 #include "files/logfiles.h"
+#include "files/recorded.h"
 #include "files/textio.h"
 #include "files/wconfig.h"
 #include "platform/dlgtemplate.h"
@@ -106,7 +108,10 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
                                                                    LoadStringResource(IDS_CONFIG_TEMPLATE),
                                                                    NewTraxisDoc, NewScopeView),
                                     false);
-    dm.onDocumentFileOpened = [this](const QString &path) { recentFiles_.Add(path); };
+    dm.onDocumentFileOpened = [this](const QString &path) {
+        recentFiles_.Add(path);
+        ShowOpenNotes();
+    };
     // A live document made after start-up (the previous one closed) takes the adapter over
     // as the first one did; before start-up has run this does nothing.
     dm.onNewDocumentOpened = [](CDocument *doc) {
@@ -225,6 +230,22 @@ bool CTraxisApp::OnCmdMsg(int id, CCmdUI *ui)
         if (!ui)
             OnLogSave();
         return true;
+    case ID_FILE_EXPORT_DATA:
+        if (ui)
+            ui->enabled = frame_ && frame_->GetActiveView() != nullptr;
+        else
+            OnExportData();
+        return true;
+    case ID_PREVIOUS_SWEEP:
+    case ID_NEXT_SWEEP: {
+        CTraxisDoc *doc = documentState().currentDocument;
+        const int32_t to = doc ? doc->recordedSweep + (id == ID_NEXT_SWEEP ? 1 : -1) : -1;
+        if (ui)
+            ui->enabled = doc && doc->recording && to >= 0 && to < RecordedSweepCount(*doc);
+        else if (doc && doc->recording)
+            StepToRecordedSweep(*doc, to, false);
+        return true;
+    }
     case ID_OPEN_CFG:
         if (!ui)
             OnOpenConfig();
@@ -280,11 +301,52 @@ void CTraxisApp::OnHelpIndex()
     help_->activateWindow();
 }
 
+void CTraxisApp::ShowOpenNotes()
+{
+    const std::vector<std::string> notes = std::move(recordingNotes());
+    recordingNotes().clear();
+    if (notes.empty())
+        return;
+    QString text;
+    for (const std::string &note : notes)
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(note);
+    ShowMessageBox(text, MB_OK | MB_ICONINFORMATION, frame_.get());
+}
+
+void CTraxisApp::OnExportData()
+{
+    CView *view = frame_ ? frame_->GetActiveView() : nullptr;
+    auto *doc = view ? dynamic_cast<CTraxisDoc *>(view->GetDocument()) : nullptr;
+    if (!doc)
+        return;
+    auto *spectrum = dynamic_cast<CWspecView *>(view);
+    FilePrompt prompt;
+    prompt.title = QStringLiteral("Export Data");
+    prompt.saveMode = true;
+    prompt.defaultSuffix = QStringLiteral("csv");
+    prompt.filters << QStringLiteral("CSV (*.csv)") << QStringLiteral("NumPy array (*.npy)");
+    if (!spectrum)
+        prompt.filters << QStringLiteral("WAV, 32-bit float (*.wav)") << QStringLiteral("sigrok session (*.sr)");
+    const QString path = DoPromptFileName(prompt, frame_.get());
+    if (path.isEmpty())
+        return;
+    std::string error;
+    std::vector<std::string> written;
+    bool ok;
+    if (spectrum) {
+        ok = ExportSpectrum(*spectrum, path.toStdString(), error);
+    } else {
+        ok = ExportSweeps(*doc, path.toStdString(), doc->recordedSweep, written, error);
+    }
+    if (!ok)
+        ShowMessageBox(QString::fromStdString(error), MB_OK | MB_ICONEXCLAMATION, frame_.get());
+}
+
 void CTraxisApp::OnLogView()
 {
     FilePrompt prompt;
     prompt.title = QStringLiteral("Open");
-    prompt.filters = {AllFilesFilter()};
+    prompt.filters = {AllFilesFilter(), QStringLiteral("Recordings (*.csv *.wav *.npy *.sr)")};
     prompt.mustExist = true;
     const QString path = DoPromptFileName(prompt, frame_.get());
     if (path.isEmpty())

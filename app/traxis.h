@@ -35,6 +35,10 @@ public:
     void OnAppAbout();
     void OnHelpIndex();
     void OnLogView();
+    // File > Export Data...: the active window's sweeps or spectrum.
+    void OnExportData();
+    // Shows what opening a recording had to say (channels left out, a short file), in one box.
+    void ShowOpenNotes();
     void OnLogSave();
     void OnOpenConfig();
     void OnSaveConfig();

@@ -11,6 +11,7 @@
 
 #include "acquisition/hardware.h"
 #include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
 #include "files/bytesource.h"
 #include "files/logfiles.h"
 #include "scope/core/vcalcs.h"
@@ -117,13 +118,15 @@ bool ShowRecordedSweep(CTraxisDoc &doc, int32_t sweep)
     const int32_t half = hardwareSelection().codeCount / 2;
     for (int c = 0; c < 2; ++c) {
         ChannelSettings &ch = doc.channelSettings[c];
+        // The views read both buffers as far as channel 1's samples go: a channel the file
+        // does not have is one of zeros, and off.
+        doc.AllocateBuffer(c, count);
         if (c >= rec.channels) {
             doc.samplesRead[c] = 0;
             doc.samplesShown[c] = 0;
             continue;
         }
         const double step = VoltsPerCode(ch, ch.rangeIndex);
-        doc.AllocateBuffer(c, count);
         const float *v = rec.volts[c].data() + from;
         for (int32_t i = 0; i < count; ++i)
             doc.sampleBuffers[c][static_cast<size_t>(i)] =
@@ -133,6 +136,21 @@ bool ShowRecordedSweep(CTraxisDoc &doc, int32_t sweep)
         Measure(doc.measurements[c], doc);
     }
     doc.recordedSweep = sweep;
+    return true;
+}
+
+bool StepToRecordedSweep(CTraxisDoc &doc, int32_t sweep, bool atEnd)
+{
+    if (!ShowRecordedSweep(doc, sweep))
+        return false;
+    if (atEnd)
+        doc.sweepSettings.displayLoc = static_cast<int16_t>(std::max(0, doc.sweepSettings.sweepLength / 50 - 10));
+    // A redraw for the scope windows, then the completed sweep that makes a spectrum window
+    // compute the new sweep's spectrum.
+    doc.UpdateAllViews(nullptr, HINT_REDRAW);
+    if (documentState().currentDocument == &doc)
+        ShowDisplayLoc();
+    doc.UpdateAllViews(nullptr, HINT_SWEEP_COMPLETE);
     return true;
 }
 

@@ -30,6 +30,11 @@ int32_t RecordedSweepCount(const CTraxisDoc &doc);
 // recording; false (nothing changed) without a recording or for a sweep it does not have.
 bool ShowRecordedSweep(CTraxisDoc &doc, int32_t sweep);
 
+// Shows sweep `sweep` of the recording of `doc` in its views, at its first division or, with
+// `atEnd`, at its last: the views redraw from the new samples (a spectrum is computed again),
+// and the location box follows. False (nothing changed) for a sweep the recording does not have.
+bool StepToRecordedSweep(CTraxisDoc &doc, int32_t sweep, bool atEnd);
+
 // The table of the sweep `doc` shows: of a recording, its own values; otherwise each channel
 // that is on in volts as a log record computes them (kept in `storage`), with their times.
 // False with a one-line reason when no channel is on or no sample is held.

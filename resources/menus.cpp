@@ -43,6 +43,7 @@ const MenuData &MenuResource(int id)
                             Item("Save  CFG &As...", ID_SAVE_CFG_AS), Separator(),
                             Item("&Print...\tCtrl+P", ID_FILE_PRINT),
                             Item("&Export Picture...", ID_FILE_EXPORT_PICTURE),
+                            Item("Export &Data...", ID_FILE_EXPORT_DATA),
                             Item("P&rint Setup...", ID_FILE_PRINT_SETUP), Separator(), Separator(),
                             Item("E&xit", ID_APP_EXIT)}),
             Popup("&Edit", {Item("&Copy Text", ID_EDIT_COPY)}),
@@ -50,7 +51,9 @@ const MenuData &MenuResource(int id)
             Popup("Se&tup", {Item("Sweep", ID_SETUP_SWEEP), Item("Sweep View", kSweepViewCommand),
                              Separator(), Item("Channel 1", ID_SETUP_CHANNEL1),
                              Item("Channel 2", ID_SETUP_CHANNEL2)}),
-            Popup("&Log", {Item("Save", ID_LOG_SAVE), Item("View", ID_LOG_VIEW)}),
+            Popup("&Log", {Item("Save", ID_LOG_SAVE), Item("View", ID_LOG_VIEW), Separator(),
+                           Item("&Previous Sweep\tPgUp", ID_PREVIOUS_SWEEP),
+                           Item("&Next Sweep\tPgDn", ID_NEXT_SWEEP)}),
             Popup("&Spectrum", {Item("&Display", ID_SPECTRUM_DISPLAY), Item("Se&tup", ID_SPECTRUM_SETUP)}),
             Popup("&Window", {Item("&New Window", ID_WINDOW_NEW), Item("&Cascade", ID_WINDOW_CASCADE),
                               Item("&Tile", ID_WINDOW_TILE_HORZ),
@@ -88,6 +91,8 @@ const AccelTable &AcceleratorResource()
             {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
             {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
             {QKeyCombination(Qt::Key_F1), ID_HELP_INDEX}, // the manual, as on any desktop
+            {QKeyCombination(Qt::Key_PageUp), ID_PREVIOUS_SWEEP},
+            {QKeyCombination(Qt::Key_PageDown), ID_NEXT_SWEEP},
         }};
     return table;
 }

@@ -20,6 +20,9 @@ enum ProgramCommand : int {
     ID_SAVE_CFG_AS = 32779,
     // Copy Text of the scope and spectrum views: the Copy entry of the Edit menu.
     ID_EDIT_COPY_TEXT = 57634,
+    ID_FILE_EXPORT_DATA = 32790,
+    ID_PREVIOUS_SWEEP = 32791, // of a recording opened as several sweeps
+    ID_NEXT_SWEEP = 32792,
 };
 
 enum MenuResourceId : int {

@@ -36,14 +36,6 @@ std::string printed(const char *format, double value)
     return text;
 }
 
-// Levels stay finite: settings read from a file (a huge calibration gain, say) can make the
-// power overflow to infinity, and the level scale steps towards the level 10 dB at a time.
-float decibels(float milliwatts)
-{
-    const double mw = std::min(static_cast<double>(milliwatts), static_cast<double>(FLT_MAX));
-    return static_cast<float>(10.0 * std::log10(std::max(1e-14, mw)));
-}
-
 // A pixel offset from a level, kept to 0..limit; NaN counts as the top.
 int16_t clampedPixel(double y, int limit)
 {
@@ -57,6 +49,14 @@ int16_t clampedPixel(double y, int limit)
 }
 
 } // namespace
+
+// Levels stay finite: settings read from a file (a huge calibration gain, say) can make the
+// power overflow to infinity, and the level scale steps towards the level 10 dB at a time.
+float decibels(float milliwatts)
+{
+    const double mw = std::min(static_cast<double>(milliwatts), static_cast<double>(FLT_MAX));
+    return static_cast<float>(10.0 * std::log10(std::max(1e-14, mw)));
+}
 
 const std::array<float, 128> &AntilogTable()
 {

@@ -35,6 +35,9 @@ float LevelCorrectionFor(int16_t exponent, int16_t windowType);
 // The correction in force: the last spectrum window laid out sets it for all of them.
 float &currentLevelCorrection();
 
+// The level in dBm of a power in milliwatts, as the dB scale shows it (finite for any power).
+float decibels(float milliwatts);
+
 // Plot width in pixels for the number of bins drawn.
 int16_t SpectrumPlotWidth(int16_t binsShown, int16_t logFrequency);
 
