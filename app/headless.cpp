@@ -19,6 +19,7 @@
 #include "app/options.h"
 #include "app/startup.h"
 #include "files/logfiles.h"
+#include "files/recorded.h"
 #include "files/textio.h"
 #include "files/wconfig.h"
 #include "scope/core/vcalcs.h"
@@ -58,6 +59,47 @@ bool FlushStdout(std::string &reason)
     return false;
 }
 
+// One line of --measure: the sweep's number (from 1), the channel's and its figures.
+void PrintMeasurementLine(long sweep, const MeasurementRecord &m)
+{
+    std::fputs(FormatCString("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g\n", sweep, m.channel + 1, double(m.rmsVolts),
+                             double(m.dcVolts), double(m.peakToPeakVolts), double(m.peakVolts),
+                             double(m.minVolts), double(m.levelDb), double(m.periodSeconds),
+                             double(m.frequencyHz))
+                   .c_str(),
+               stdout);
+}
+
+const char kMeasureHeader[] = "sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,frequency_hz\n";
+
+// Writes each completed sweep of the live document to every --export file set, under the
+// sweep's number from 0.
+class SweepExporter : public DocView {
+public:
+    SweepExporter(CTraxisDoc &doc, const std::vector<std::string> &bases, HeadlessFrame &frame)
+        : doc_(doc), bases_(bases), frame_(frame)
+    {
+    }
+    void OnUpdate(DocView *, int16_t hint) override
+    {
+        if (hint != HINT_SWEEP_COMPLETE)
+            return;
+        for (const std::string &base : bases_) {
+            std::vector<std::string> written;
+            std::string error;
+            if (!ExportSweeps(doc_, base, number_, written, error))
+                frame_.ReportError(error);
+        }
+        ++number_;
+    }
+
+private:
+    CTraxisDoc &doc_;
+    const std::vector<std::string> &bases_;
+    HeadlessFrame &frame_;
+    long number_ = 0;
+};
+
 // Counts completed sweeps of the live document and prints their measurements.
 class SweepCounter : public DocView {
 public:
@@ -72,13 +114,7 @@ public:
         if (!outputError.empty())
             return;
         for (const MeasurementRecord &m : liveMeasurements())
-            std::fputs(FormatCString("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g\n", completed, m.channel + 1,
-                                     double(m.rmsVolts), double(m.dcVolts),
-                                     double(m.peakToPeakVolts), double(m.peakVolts),
-                                     double(m.minVolts), double(m.levelDb),
-                                     double(m.periodSeconds), double(m.frequencyHz))
-                           .c_str(),
-                       stdout);
+            PrintMeasurementLine(completed, m);
         FlushStdout(outputError);
     }
     long completed = 0;
@@ -147,6 +183,41 @@ std::string SweepsDone(const SweepCounter &counter, const ProgramOptions &opt)
     return std::to_string(counter.completed) + " of " + std::to_string(opt.sweeps) + " sweeps";
 }
 
+// --open: the file as a recorded document, its sweeps measured, exported and drawn in turn.
+int RunOpened(const ProgramOptions &opt, HeadlessFrame &frame)
+{
+    CTraxisDoc doc;
+    std::string error;
+    if (!doc.OnOpenDocument(opt.openFile, error))
+        return Fail(error, 1);
+    for (const std::string &note : recordingNotes())
+        PrintErrorLine(note);
+    recordingNotes().clear();
+    std::string outputError;
+    if (opt.measure) {
+        std::fputs(kMeasureHeader, stdout);
+        const int32_t sweeps = RecordedSweepCount(doc);
+        for (int32_t k = 0; k < sweeps && outputError.empty(); ++k) {
+            ShowRecordedSweep(doc, k);
+            for (int c = 0; c < 2; ++c)
+                if (doc.channelSettings[c].channelMode != 0)
+                    PrintMeasurementLine(k + 1, doc.measurements[c]);
+            FlushStdout(outputError);
+        }
+        if (!outputError.empty())
+            return Fail("cannot write the measurements to standard output: " + outputError, 1);
+        ShowRecordedSweep(doc, 0);
+    }
+    for (const std::string &base : opt.exportBases) {
+        std::vector<std::string> written;
+        if (!ExportSweeps(doc, base, 0, written, error))
+            return Fail(error, 1);
+    }
+    if (!opt.picturePath.empty() && !pictureWriter(doc, opt.picturePath, error))
+        return Fail(error, 1);
+    return frame.errors == 0 ? 0 : 1;
+}
+
 // Start-up, the optional configuration steps and the sweep cycle; the driver is loaded.
 int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
 {
@@ -169,15 +240,19 @@ int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
         sweepCycle().loggingOn = 1;
     }
 
+    if (!opt.openFile.empty())
+        return RunOpened(opt, frame);
+
     SweepCounter counter(opt.measure);
     doc->AddView(&counter);
+    SweepExporter exporter(*doc, opt.exportBases, frame);
+    doc->AddView(&exporter);
     if (opt.measure) {
-        std::fputs("sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,"
-                   "frequency_hz\n",
-                   stdout);
+        std::fputs(kMeasureHeader, stdout);
         FlushStdout(counter.outputError);
     }
     const RunEnd end = RunCycle(opt, counter);
+    doc->RemoveView(&exporter);
     doc->RemoveView(&counter);
     // A run stopped early leaves no picture of a sweep it did not finish.
     if (end == RunEnd::Completed && !opt.picturePath.empty() &&

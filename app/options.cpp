@@ -11,6 +11,7 @@
 
 #include "app/cmdline.h"
 #include "app/startup.h"
+#include "files/datafiles.h"
 #include "files/textio.h"
 
 #ifndef TRAXIS_VERSION
@@ -147,6 +148,30 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
          [&o](const char *value, std::string &error) {
              o.picturePath = value;
              return CheckPictureName(o.picturePath, error);
+         }},
+        {"open", 0, A::Required, "FILE",
+         "open FILE (a log file, .csv, .wav, .npy or .sr) as a recorded document instead of "
+         "taking sweeps: --measure, --export and --picture then work on its sweeps",
+         kHeadlessMode, Store(o.openFile)},
+        {"export", 0, A::Required, "BASE.EXT",
+         "write each sweep to BASE00000.EXT, BASE00001.EXT, ... in the format the extension names "
+         "(.csv, .npy, .sr, .wav); once per format",
+         kHeadlessMode,
+         [&o](const char *value, std::string &error) {
+             DataFormat format, other;
+             if (!DataFormatOf(value, format)) {
+                 error = "--export needs a file name ending in one of " + KnownDataExtensions() + ", not " +
+                         QuotedBytes(value);
+                 return false;
+             }
+             for (const std::string &base : o.exportBases)
+                 if (DataFormatOf(base, other) && other == format) {
+                     error = "--export is given twice for one format: " + QuotedBytes(base) + " and " +
+                             QuotedBytes(value);
+                     return false;
+                 }
+             o.exportBases.emplace_back(value);
+             return true;
          }},
         {"quit-after-first-sweep", 0, A::None, nullptr, nullptr, kWindowMode, Set(o.quitAfterFirstSweep)},
         {"run-for-ms", 0, A::Required, "N", nullptr, kWindowMode,

@@ -5,6 +5,7 @@
 #define TRAXIS_APP_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 // The modes an option is taken in (bits of CommandLineOption::modes).
 enum ProgramMode : unsigned {
@@ -37,6 +38,8 @@ struct ProgramOptions {
     long sweeps = 1;            // --sweeps N
     double timeoutSeconds = 0;  // --timeout SECONDS; 0: no limit
     bool measure = false;       // --measure
+    std::string openFile;       // --open FILE: a recorded document instead of sweeps
+    std::vector<std::string> exportBases; // --export BASE.EXT, at most one per format
 };
 
 // True when the arguments ask for the headless mode (--headless).

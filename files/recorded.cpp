@@ -15,6 +15,7 @@
 #include "files/bytesource.h"
 #include "files/logfiles.h"
 #include "scope/core/vcalcs.h"
+#include "scope/core/vcalcs_shown.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ bool SweepTable(const CTraxisDoc &doc, DataTable &table, std::vector<float> (&st
         const ChannelSettings &ch = doc.channelSettings[c];
         if (ch.channelMode == 0)
             continue;
-        const SampleVolts volts(ch);
+        const SampleVolts volts = ChannelSampleVolts(ch, hardwareSelection().codeCount);
         storage[c].resize(table.rows);
         for (size_t i = 0; i < table.rows; ++i)
             storage[c][i] = volts(doc.sampleBuffers[c][i]);

@@ -48,11 +48,13 @@ TEST_F(AppTest, MenusListTheirItemsAsTheUserSeesThem)
     const QStringList documents{
         "&File", "  &New\tCtrl+N = 57600", "  &Close = 57602", "  -", "  &Open CFG ...\tCtrl+O = 32777",
         "  &Save CFG\tCtrl+S = 32778", "  Save  CFG &As... = 32779", "  -", "  &Print...\tCtrl+P = 57607",
-        "  &Export Picture... = 32780", "  P&rint Setup... = 57606", "  -", "  -", "  E&xit = 57665",
+        "  &Export Picture... = 32780", "  Export &Data... = 32790", "  P&rint Setup... = 57606", "  -", "  -",
+        "  E&xit = 57665",
         "&Edit", "  &Copy Text = 57634",
         "&View", "  -", "  &Status Bar = 59393",
         "Se&tup", "  Sweep = 32770", "  Sweep View = 32776", "  -", "  Channel 1 = 32768", "  Channel 2 = 32769",
-        "&Log", "  Save = 32771", "  View = 32772",
+        "&Log", "  Save = 32771", "  View = 32772", "  -", "  &Previous Sweep\tPgUp = 32791",
+        "  &Next Sweep\tPgDn = 32792",
         "&Spectrum", "  &Display = 32775", "  Se&tup = 32774",
         "&Window", "  &New Window = 57648", "  &Cascade = 57650", "  &Tile = 57651", "  &Arrange Icons = 57649",
         "&Help", "  Help Index = 57666", "  &About TRAXIS... = 57664"};
