@@ -5,7 +5,7 @@
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
 #include "files/recorded.h"
-#include "platform/docview.h"
+#include "scope/readouts.h"
 #include "spectrum/core/calcspec.h"
 #include "spectrum/core/wspecvw_plot.h"
 #include "spectrum/wspecvw.h"
