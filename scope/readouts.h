@@ -47,9 +47,12 @@ ReadoutState &readoutState();
 void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool spreadInPrint = true);
 
 // Where the log line of the readout table above `rect` ends (the one text of the table with
-// no bound on its length: a file's whole path); rect.left while no log is written. Selects
-// the fixed font.
-int LogLineRight(CDC &dc, const CRect &rect);
+// no bound on its length: a file's whole path) for `doc`; rect.left while it shows no name.
+// Selects the fixed font.
+int LogLineRight(CDC &dc, const CRect &rect, const CTraxisDoc &doc);
+// The name the log line of `doc` shows: for the live document the log file being written
+// while logging is on (else none), for any other document its own file.
+std::string LogLineName(const CTraxisDoc &doc);
 
 // Texts of the readout table: the sweep rate per division of a sample interval, and the
 // volts per division of a channel's range.

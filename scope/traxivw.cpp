@@ -81,7 +81,8 @@ void CTraxisView::fitScrollWidth()
     {
         CClientDC dc(this);
         OnPrepareDC(dc, nullptr);
-        need = (LogLineRight(dc, kGraticule) + 2 + 9) / 10 * 10; // 2 pixels clear, steps of 10
+        if (const CTraxisDoc *doc = GetDocument())
+            need = (LogLineRight(dc, kGraticule, *doc) + 2 + 9) / 10 * 10; // 2 pixels clear, steps of 10
     }
     const CSize total = GetTotalSize();
     if (need > total.cx)

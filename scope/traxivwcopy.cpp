@@ -44,6 +44,12 @@ std::string SweepAsText(CTraxisDoc &doc)
         text.append(line, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
         t += dt;
         for (int ch = 0; ch < 2; ++ch) {
+            if (doc.channelSettings[ch].channelMode == MODE_OFF) {
+                // Not acquired: an empty field of the same width, so every line keeps its
+                // three columns.
+                text.append(",           ");
+                continue;
+            }
             const float code = static_cast<float>(doc.sampleBuffers[ch][static_cast<size_t>(i)]);
             // Invert and ADD copy the voltage the trace shows.
             const float v = shown[ch].Derived() ? shown[ch].Volts(i)

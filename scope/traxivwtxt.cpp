@@ -9,6 +9,7 @@
 #include "acquisition/traxidoc.h"
 #include "files/logfiles.h"
 #include "scope/core/vcalcs.h"
+#include "scope/core/vcalcs_shown.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,11 @@ std::string windowTimeText(double t, bool padLeft)
     return text;
 }
 
+// The cells of a channel that is off: "OFF" where the coupling stands, blanks elsewhere, as
+// wide as the widest figure of the column.
+const std::string kOffCell = std::string(" OFF") + std::string(16, ' ');
+const std::string kBlankCell(20, ' ');
+
 std::string fixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
 
 } // namespace
@@ -59,12 +65,14 @@ std::string SweepRateText(int32_t samplePeriodNs)
 std::string VoltsPerDivisionText(const ChannelSettings &channel)
 {
     const unsigned fs = channel.FullScaleMv();
-    const unsigned mv = hardwareSelection().typeTag == 1 ? fs / 3 : fs / 5;
+    // At the probe's tip, as every voltage of the table: the graticule reads in these units.
+    const unsigned long long mv = static_cast<unsigned long long>(hardwareSelection().typeTag == 1 ? fs / 3 : fs / 5) *
+                                  static_cast<unsigned long long>(std::max<int16_t>(channel.ProbeFactor(), 1));
     char text[32];
     if (mv < 1000)
-        FormatC(text, sizeof text, "0.%3.3u", mv);
+        FormatC(text, sizeof text, "0.%3.3llu", mv);
     else
-        FormatC(text, sizeof text, "%3u", mv / 1000);
+        FormatC(text, sizeof text, "%3llu", mv / 1000);
     return text;
 }
 
@@ -75,12 +83,21 @@ int ReadoutLineHeight(const CDC &dc, bool spreadInPrint)
     return tm.tmHeight * (spreadInPrint && dc.IsPrinting() ? 3 : 1) + 2;
 }
 
-int LogLineRight(CDC &dc, const CRect &rect)
+std::string LogLineName(const CTraxisDoc &doc)
+{
+    // The live document shows the series being written; a document read from a file its own
+    // name, whatever the live one is doing.
+    if (documentState().liveDocument == &doc || doc.isLive)
+        return sweepCycle().loggingOn ? logFileState().logBaseName : std::string();
+    return doc.GetPathName();
+}
+
+int LogLineRight(CDC &dc, const CRect &rect, const CTraxisDoc &doc)
 {
     dc.SelectStockObject(ANSI_FIXED_FONT);
-    const std::string &name = logFileState().logBaseName;
+    const std::string name = LogLineName(doc);
     const size_t end = name.find_last_not_of(' ');
-    if (!sweepCycle().loggingOn || end == std::string::npos)
+    if (end == std::string::npos)
         return rect.left;
     return rect.left + dc.GetTextExtent(std::string_view(name).substr(0, end + 1)).cx;
 }
@@ -92,8 +109,11 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool sp
     const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
     const int lineH = ReadoutLineHeight(dc, spreadInPrint);
 
-    dc.TextOut(rect.left, rect.top - lineH,
-               sweepCycle().loggingOn ? logFileState().logBaseName : std::string(66, ' '));
+    // Padded with blanks: a shorter name wipes a longer one shown before.
+    std::string logLine = LogLineName(doc);
+    if (logLine.size() < 66)
+        logLine.append(66 - logLine.size(), ' ');
+    dc.TextOut(rect.left, rect.top - lineH, logLine);
     dc.TextOut(rect.left, rect.top - 2 * lineH, SweepRateText(doc.sweepSettings.samplePeriodNs));
 
     static const char *const labels[] = {"Chan", "V/Div", "Input", "Vrms", "Vpp ", "Vpk ",
@@ -122,8 +142,13 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool sp
             FormatFrequency(m.frequencyHz),
         };
         const int x = rect.left + 200 * (w + 1);
-        for (int row = 0; row < 11; ++row)
-            dc.TextOut(x, rect.bottom + lineH * (row + 1), cells[row]);
+        // A channel switched off is neither acquired nor drawn: its column says so and shows
+        // no figures, the blanks wiping what it showed before.
+        const bool off = channel.channelMode == MODE_OFF;
+        for (int row = 0; row < 11; ++row) {
+            const std::string &cell = !off || row == 0 ? cells[row] : row == 2 ? kOffCell : kBlankCell;
+            dc.TextOut(x, rect.bottom + lineH * (row + 1), cell);
+        }
     }
 
     dc.SetTextAlign(TA_CENTER | TA_BOTTOM);

@@ -10,6 +10,7 @@
 #include "acquisition/vorlan.h"
 #include "platform/docview.h"
 #include "scope/readouts.h"
+#include "scope/core/vcalcs_shown.h"
 #include "spectrum/core/calcspec.h"
 
 SpectrumViewState &spectrumViewState()
@@ -143,7 +144,9 @@ bool CWspecView::fitMarginsToTexts()
                                      roundedUp(tm.tmMaxCharWidth + dc.GetTextExtent(text.substr(0, to + 1)).cx + 2));
             }
         }
-        needRight = std::max(needRight, roundedUp(LogLineRight(dc, plotBounds()) + 2 - plotRect.right));
+        if (const CTraxisDoc *doc = GetDocument()) {
+            needRight = std::max(needRight, roundedUp(LogLineRight(dc, plotBounds(), *doc) + 2 - plotRect.right));
+        }
     }
     needLeft = std::min(needLeft, 10000);
     needRight = std::min(needRight, 10000);
@@ -240,6 +243,10 @@ void CWspecView::update(int16_t hint)
     traceShown[1 - c] = -1;
     traceShown[2] = phaseShown ? 0 : -1;
 
+    if (followChannelOff(dc, hint)) {
+        return;
+    }
+
     bool scaleChanged = false;
     switch (hint) {
     case HINT_REDRAW:
@@ -307,6 +314,54 @@ void CWspecView::update(int16_t hint)
         RefreshStatusTexts(0);
         RefreshStatusTexts(1);
     }
+}
+
+bool CWspecView::ChannelIsOff() const
+{
+    const CTraxisDoc *doc = GetDocument();
+    return doc && doc->channelSettings[channel()].channelMode == MODE_OFF;
+}
+
+std::string CWspecView::OffNote() const
+{
+    return "CH " + std::to_string(channel() + 1) + " is off: no spectrum";
+}
+
+void CWspecView::drawOffNote(CDC &dc)
+{
+    const unsigned oldAlign = dc.SetTextAlign(TA_CENTER | TA_BOTTOM);
+    const COLORREF oldColour = dc.SetTextColor(RGB(0, 0, 0));
+    dc.SelectStockObject(ANSI_VAR_FONT);
+    dc.TextOut((plotRect.left + plotRect.right) / 2, plotRect.top + plotHeight / 2 - 4, OffNote());
+    dc.SetTextAlign(oldAlign);
+    dc.SetTextColor(oldColour);
+}
+
+bool CWspecView::followChannelOff(CDC &dc, int16_t hint)
+{
+    const bool off = ChannelIsOff();
+    if (off != shownOff_) {
+        // The note comes and goes with a whole repaint; the old trace goes with it.
+        shownOff_ = off;
+        memo_.valid = false;
+        if (off) {
+            Erase(dc);
+            mappedPoints = 0;
+        }
+        Invalidate(true);
+    }
+    if (!off) {
+        return false;
+    }
+    mappedPoints = 0;
+    bandValid = 0;
+    distortionValid = 0;
+    if (hint == HINT_SWEEP_COMPLETE || hint == HINT_LOCATION) {
+        // The readouts around the plot still follow the document.
+        drawReadouts(dc);
+        drawOffNote(dc);
+    }
+    return true;
 }
 
 bool CWspecView::sweepComplete(CDC &dc, bool &scaleChanged)
@@ -615,7 +670,9 @@ void CWspecView::OnDraw(CDC &dc)
     // paper (or a page shown smaller than its resolution) it would cover that line.
     DrawFrame(dc);
     DrawCursorLines(dc);
-    if (!tracesSuppressed) {
+    if (ChannelIsOff()) {
+        drawOffNote(dc);
+    } else if (!tracesSuppressed) {
         DrawTraces(dc);
     }
 }

@@ -83,6 +83,10 @@ public:
     void DrawTraces(CDC &dc);
     void Erase(CDC &dc);
 
+    // The channel shown is switched off: it has no spectrum, and the plot says so instead.
+    bool ChannelIsOff() const;
+    std::string OffNote() const;
+
     // Shows the texts of pair a in the main frame's cursor panes.
     void RefreshStatusTexts(int a);
 
@@ -105,6 +109,9 @@ private:
     // of it.
     void drawReadouts(CDC &dc);
     void drawTrace(CDC &dc, int j, const CPen &pen);
+    void drawOffNote(CDC &dc);
+    // Follows a switch of the channel off or on; true when it is off (nothing more to draw).
+    bool followChannelOff(CDC &dc, int16_t hint);
     void computeSpectrum();
     // The document holds a whole sweep to compute from.
     bool canComputeSpectrum() const;
@@ -122,6 +129,7 @@ private:
     void setClip(CDC &dc, bool on);
 
     bool laidOut_ = false;
+    bool shownOff_ = false; // the surface shows the note of a channel switched off
     std::vector<int16_t> inputScratch_; // the block when fewer samples are held than points
     std::vector<float> voltScratch_;    // the shown voltage of an inverted or summed channel
 

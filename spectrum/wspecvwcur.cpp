@@ -252,6 +252,10 @@ void CWspecView::DrawCursorTable(CDC &dc)
 
 void CWspecView::OnCopyText()
 {
+    if (ChannelIsOff()) {
+        ShowMessageBox(QString::fromStdString(OffNote() + "."), MB_OK, this);
+        return;
+    }
     // The calculator serves every window: the text must be this window's spectrum.
     if (!HoldsItsSpectrum()) {
         if (!canComputeSpectrum()) {

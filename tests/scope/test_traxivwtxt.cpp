@@ -58,16 +58,21 @@ TEST(ScopeReadouts, SweepRateAndVoltsPerDivisionTexts)
     for (const auto &[ns, text] : rates)
         EXPECT_EQ(SweepRateText(ns), text) << ns;
 
+    // At the probe's tip, as the table's voltages: probe index 1 is x 10, 3 x 100, 5 x 1000.
     struct Case {
         int16_t typeTag;
         uint16_t fullScaleMv;
+        int16_t probeIndex;
         const char *text;
     };
-    for (const Case c : {Case{1, 30000, " 10"}, Case{1, 150, "0.050"}, Case{2, 30000, "  6"}, Case{2, 1500, "0.300"}}) {
+    for (const Case c : {Case{1, 30000, 0, " 10"}, Case{1, 150, 0, "0.050"}, Case{2, 30000, 0, "  6"},
+                         Case{2, 1500, 0, "0.300"}, Case{1, 30000, 3, "1000"}, Case{1, 150, 1, "0.500"},
+                         Case{2, 1500, 1, "  3"}, Case{2, 30000, 5, "6000"}}) {
         hardwareSelection().typeTag = c.typeTag;
         ChannelSettings channel;
         channel.rangeFullScaleMv[0] = c.fullScaleMv;
-        EXPECT_EQ(VoltsPerDivisionText(channel), c.text) << c.fullScaleMv;
+        channel.probeIndex = c.probeIndex;
+        EXPECT_EQ(VoltsPerDivisionText(channel), c.text) << c.fullScaleMv << " x" << channel.ProbeFactor();
     }
     hardwareSelection().Reset();
 }
@@ -118,6 +123,52 @@ TEST_F(ScopeViewTest, TableLabelsAndStampStandWhereTheyBelong)
         const QRect box(left, c.y - ext.cy, ext.cx, ext.cy);
         EXPECT_EQ(view->Surface().copy(box), expected.copy(box)) << c.text;
     }
+}
+
+TEST_F(ScopeViewTest, AChannelSwitchedOffShowsNoFiguresInTableOrCopyText)
+{
+    const int lineH = LineHeight();
+    for (int w = 0; w < 2; ++w)
+        liveMeasurements()[static_cast<size_t>(w)].rmsVolts = 1226.0f;
+    for (int i = 0; i < 500; ++i)
+        doc->sampleBuffers[0][static_cast<size_t>(i)] = doc->sampleBuffers[1][static_cast<size_t>(i)] = 64;
+    // The table drawn with both channels on, then channel 2 switched off: its figures go.
+    view->OnUpdate(nullptr, HINT_SWEEP_COMPLETE);
+    ASSERT_GT(Count(kBlack, 460, 640, 300 + 3 * lineH, 300 + 11 * lineH), 0);
+    doc->channelSettings[1].channelMode = 0;
+    view->OnUpdate(nullptr, HINT_SWEEP_COMPLETE);
+    EXPECT_GT(Count(kBlack, 260, 440, 300 + 3 * lineH, 300 + 11 * lineH), 0) << "channel 1 keeps its figures";
+    EXPECT_EQ(Count(kBlack, 460, 640, 300 + 3 * lineH + 1, 300 + 11 * lineH), 0) << "no figure of channel 2";
+    // Row r of channel 2's column: its number and "OFF" where the coupling stood.
+    auto row = [&](int r) { return QRect(460, 300 + r * lineH - (lineH - 2), 180, lineH - 2); };
+    EXPECT_EQ(view->Surface().copy(row(1)), TextAlone(460, 300 + lineH, "    2").copy(row(1)));
+    EXPECT_EQ(view->Surface().copy(row(3)), TextAlone(460, 300 + 3 * lineH, " OFF").copy(row(3)));
+
+    // Copy Text keeps three columns; the channel that is off has an empty field.
+    ASSERT_TRUE(view->OnCmdMsg(ID_EDIT_COPY_TEXT, nullptr));
+    const std::vector<std::string> lines = Lines(GetClipboardText());
+    ASSERT_EQ(lines.size(), 500u);
+    EXPECT_EQ(lines[0], "  0.000000,  15.000001,           ");
+}
+
+TEST_F(ScopeViewTest, EachDocumentsLogLineShowsItsOwnName)
+{
+    // Logging runs on the live document; a document read from a file shows its own file.
+    const int lineH = LineHeight();
+    logFileState().logBaseName = "cl00053";
+    sweepCycle().loggingOn = 1;
+    const QRect line(60, 60 - lineH - (lineH - 2), 500, lineH - 2);
+    auto shows = [&](const std::string &text) {
+        view->OnUpdate(nullptr, HINT_SWEEP_COMPLETE);
+        return view->Surface().copy(line) == TextAlone(60, 60 - lineH, text).copy(line);
+    };
+    EXPECT_TRUE(shows("cl00053"));
+    doc->isLive = 0;
+    documentState().liveDocument = nullptr;
+    doc->SetPathName("/data/run7/tone0001.000");
+    EXPECT_TRUE(shows("/data/run7/tone0001.000"));
+    sweepCycle().loggingOn = 0;
+    EXPECT_TRUE(shows("/data/run7/tone0001.000"));
 }
 
 TEST_F(ScopeViewTest, ALongLogFileNameShowsWholeInAWiderScrollArea)

@@ -13,6 +13,7 @@
 #include "platform/docview.h"
 #include "resources/menus.h"
 #include "scope/readouts.h"
+#include "platform/msgbox.h"
 #include "spectrum/core/calcspec.h"
 #include "tests/support/program_state.h"
 #include "tests/support/text_box_page.h"
@@ -434,4 +435,49 @@ TEST_F(SpectrumViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
     TextBoxPage page(QSize(850, 1100), 100);
     view->PrintOnDevice(page);
     ExpectTextsOnThePageAndUncovered(page);
+}
+
+TEST_F(SpectrumViewTest, AChannelSwitchedOffHasNoSpectrumAndTheWindowSaysSo)
+{
+    CompleteSweep();
+    ASSERT_GT(PlotCount(kBlue), 100);
+    const std::string note = "CH 1 is off: no spectrum";
+    const auto noteShows = [&] {
+        QImage alone(view->Surface().size(), QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        CDC dc(&alone);
+        dc.SelectStockObject(ANSI_VAR_FONT);
+        dc.SetTextAlign(TA_CENTER | TA_BOTTOM);
+        const int x = (view->plotRect.left + view->plotRect.right) / 2;
+        const int y = view->plotRect.top + view->plotHeight / 2 - 4;
+        dc.TextOut(x, y, note);
+        const CSize ext = dc.GetTextExtent(note);
+        const QRect box(x - ext.cx / 2, y - ext.cy, ext.cx, ext.cy);
+        return view->Surface().copy(box) == alone.copy(box);
+    };
+
+    // Off: the next sweep takes the trace away, and it stays away after a repaint.
+    doc->channelSettings[0].channelMode = 0;
+    CompleteSweep();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PlotCount(kBlue), 0);
+    EXPECT_TRUE(noteShows());
+    EXPECT_EQ(view->OffNote(), note);
+    view->OnLButtonDown(CPoint{view->plotRect.left + 100, view->plotRect.top + 100});
+    EXPECT_TRUE(view->LeftColumnTexts()[4].find_first_not_of(' ') == std::string::npos) << "no band figure";
+    {
+        MessageBoxRecorder boxes;
+        SetClipboardText("before");
+        view->OnCopyText();
+        ASSERT_EQ(boxes.records.size(), 1u);
+        EXPECT_EQ(boxes.records[0].text.toStdString(), note + ".");
+        EXPECT_EQ(GetClipboardText(), "before");
+    }
+
+    // On again: the spectrum comes back and the note goes.
+    doc->channelSettings[0].channelMode = 1;
+    CompleteSweep();
+    QCoreApplication::processEvents();
+    EXPECT_GT(PlotCount(kBlue), 100);
+    EXPECT_FALSE(noteShows());
 }
