@@ -263,14 +263,26 @@ TEST_F(ScopeViewTest, PrintingCentresTheScaledPictureAndReleasesTheHold)
     EXPECT_GT(pdf.size(), 1000);
 }
 
-TEST_F(ScopeViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
+namespace {
+
+// A sweep measured and both cursor pairs set, so every readout and cursor text shows.
+class PrintedTextsTest : public ScopeViewTest {
+protected:
+    void SetUp() override
+    {
+        ScopeViewTest::SetUp();
+        StartSweep();
+        Deliver(500, [](int ch, int i) { return static_cast<int16_t>((ch ? 40 : 60) * ((i / 25) % 2 ? 1 : -1)); },
+                HINT_SWEEP_COMPLETE);
+        view->OnLButtonDown(CPoint{335, 130});
+        view->OnRButtonDown(CPoint{225, 170});
+    }
+};
+
+} // namespace
+
+TEST_F(PrintedTextsTest, StayOnThePageAndNoneCoversAnother)
 {
-    // A sweep measured and both cursor pairs set, so every readout and cursor text shows.
-    StartSweep();
-    Deliver(500, [](int ch, int i) { return static_cast<int16_t>((ch ? 40 : 60) * ((i / 25) % 2 ? 1 : -1)); },
-            HINT_SWEEP_COMPLETE);
-    view->OnLButtonDown(CPoint{335, 130});
-    view->OnRButtonDown(CPoint{225, 170});
     TextBoxPage page(QSize(850, 1100), 100); // letter paper at 100 dpi
     view->PrintOnDevice(page);
     ExpectTextsOnThePageAndUncovered(page);
@@ -279,13 +291,8 @@ TEST_F(ScopeViewTest, PrintedTextsStayOnThePageAndNoneCoversAnother)
 // A page less than 9 inches high (A4 landscape, A5 landscape) gets the whole picture shrunk
 // to fit, texts and all, in its proportions; a portrait letter page keeps the 6 x 9 inch area
 // centred at full size, as always.
-TEST_F(ScopeViewTest, PrintedPictureShrinksToFitAPageTooSmallForIt)
+TEST_F(PrintedTextsTest, ShrinkToFitAPageTooSmallForThem)
 {
-    StartSweep();
-    Deliver(500, [](int ch, int i) { return static_cast<int16_t>((ch ? 40 : 60) * ((i / 25) % 2 ? 1 : -1)); },
-            HINT_SWEEP_COMPLETE);
-    view->OnLButtonDown(CPoint{335, 130});
-    view->OnRButtonDown(CPoint{225, 170});
     auto find = [](const TextBoxPage &page, const char *start) {
         for (const TextBoxPage::Box &b : page.boxes)
             if (b.text.startsWith(QLatin1String(start)))
