@@ -2,19 +2,18 @@
 #include "acquisition/driverapi.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
 #include <system_error>
 
+#include "acquisition/driverapi_elf.h"
+
 namespace {
 
 void *loadedHandle = nullptr;
-std::string loadedFile; // the file behind loadedHandle, links resolved
-
-constexpr const char *kSimulatedLibrary = "libtraxisdrv-sim.so";
-constexpr const char *kAudioLibrary = "libtraxisdrv-audio.so";
 
 std::string OneLine(const char *text)
 {
@@ -47,11 +46,11 @@ std::string ResolveLibrary(const std::string &which, std::string &searched)
 {
     std::string name = which;
     if (which == "sim")
-        name = kSimulatedLibrary;
+        name = "libtraxisdrv-sim.so";
     else if (which == "adapter")
         name = "libtraxisdrv.so";
     else if (which == "audio")
-        name = kAudioLibrary;
+        name = "libtraxisdrv-audio.so";
     if (name.find('/') != std::string::npos)
         return name;
     const std::string dir = ExecutableDirectory();
@@ -68,14 +67,33 @@ std::string ResolveLibrary(const std::string &which, std::string &searched)
     return name;
 }
 
+// True when `address`, found for `symbol`, is the start of a function: a library whose
+// export of that name is data would otherwise be called into.
+bool IsFunction(void *address)
+{
+    Dl_info info{};
+    void *found = nullptr; // the symbol's table entry
+    if (dladdr1(address, &info, &found, RTLD_DL_SYMENT) == 0 || !found ||
+        info.dli_saddr != address)
+        return false;
+    const unsigned type = ELF64_ST_TYPE(static_cast<const ElfW(Sym) *>(found)->st_info);
+    return type == STT_FUNC || type == STT_GNU_IFUNC;
+}
+
 template <typename Fn>
 bool Bind(void *handle, const char *symbol, Fn &slot, const std::string &library,
-          std::string &error)
+          std::string &error, bool optional = false)
 {
     dlerror();
     void *address = dlsym(handle, symbol);
     if (!address) {
+        if (optional)
+            return true;
         error = "driver library " + library + " has no export " + symbol;
+        return false;
+    }
+    if (!IsFunction(address)) {
+        error = "driver library " + library + ": its export " + symbol + " is not a function";
         return false;
     }
     slot = reinterpret_cast<Fn>(address);
@@ -98,6 +116,14 @@ bool LoadDriver(const std::string &which, std::string &error)
     }
     std::string searched;
     std::string library = ResolveLibrary(which, searched);
+    // A file named by path is checked before the loader maps it (a bare name left to the
+    // loader's search path is the system's own).
+    if (library.find('/') != std::string::npos) {
+        if (const std::string problem = CheckDriverFile(library); !problem.empty()) {
+            error = "cannot load driver library " + library + ": it " + problem;
+            return false;
+        }
+    }
     dlerror();
     void *handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -117,7 +143,8 @@ bool LoadDriver(const std::string &which, std::string &error)
               Bind(handle, "TRIGCAPDLY", api.TRIGCAPDLY, library, error) &&
               Bind(handle, "SET_CHANS", api.SET_CHANS, library, error) &&
               Bind(handle, "READ_SAMPLES", api.READ_SAMPLES, library, error) &&
-              Bind(handle, "CHK_TRACE", api.CHK_TRACE, library, error);
+              Bind(handle, "CHK_TRACE", api.CHK_TRACE, library, error) &&
+              Bind(handle, "DVRKIND", api.DVRKIND, library, error, true);
     if (!ok) {
         dlclose(handle);
         return false;
@@ -125,15 +152,6 @@ bool LoadDriver(const std::string &which, std::string &error)
     void *previous = loadedHandle;
     loadedHandle = handle;
     driverApi() = api;
-    // The file the loader actually mapped, whatever path or link named it.
-    loadedFile = library;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void *>(api.DVRCONFIG), &info) != 0 && info.dli_fname)
-        loadedFile = info.dli_fname;
-    std::error_code ec;
-    const std::filesystem::path canonical = std::filesystem::canonical(loadedFile, ec);
-    if (!ec)
-        loadedFile = canonical.string();
     if (previous)
         dlclose(previous);
     return true;
@@ -142,20 +160,24 @@ bool LoadDriver(const std::string &which, std::string &error)
 void UnloadDriver()
 {
     driverApi() = DriverApi{};
-    loadedFile.clear();
     if (loadedHandle) {
         dlclose(loadedHandle);
         loadedHandle = nullptr;
     }
 }
 
+int16_t LoadedDriverKind()
+{
+    const DriverApi &api = driverApi();
+    return api.DVRKIND ? api.DVRKIND() : int16_t{TRAXIS_KIND_PORT_ADAPTER};
+}
+
 bool LoadedDriverIsSimulated()
 {
-    return loadedHandle != nullptr &&
-           std::filesystem::path(loadedFile).filename() == kSimulatedLibrary;
+    return loadedHandle != nullptr && LoadedDriverKind() == TRAXIS_KIND_SIMULATED;
 }
 
 bool LoadedDriverIsAudio()
 {
-    return loadedHandle != nullptr && std::filesystem::path(loadedFile).filename() == kAudioLibrary;
+    return loadedHandle != nullptr && LoadedDriverKind() == TRAXIS_KIND_SOUND_INPUT;
 }

@@ -21,6 +21,9 @@ struct DriverApi {
     int16_t (*SET_CHANS)(int16_t mask) = nullptr;
     uint16_t (*READ_SAMPLES)(int16_t *dest1, int16_t *dest2, uint16_t maxCount) = nullptr;
     int16_t (*CHK_TRACE)(void) = nullptr;
+    // What the build is (TRAXIS_KIND_...); null for a library without it, which is taken
+    // for an adapter on the printer port.
+    int16_t (*DVRKIND)(void) = nullptr;
 };
 
 // The bound table; all entries are null until LoadDriver succeeds.
@@ -31,6 +34,8 @@ DriverApi &driverApi();
 // library path; a bare file name
 // is looked for beside the running executable first, then in ../lib/traxis relative to it
 // (an installed program), then on the loader's search path.
+// A library named by path is checked first: a file that is not a shared library or is cut
+// short (its segments past its end) is refused, as is an export that is not a function.
 // On failure returns false, leaves the previous binding in place and puts one line
 // into `error`.
 bool LoadDriver(const std::string &which, std::string &error);
@@ -38,13 +43,16 @@ bool LoadDriver(const std::string &which, std::string &error);
 // Clears the table and unloads the library LoadDriver opened (if any). Call ENDDVR first.
 void UnloadDriver();
 
-// True when the bound library is the simulated adapter build (libtraxisdrv-sim.so, by
-// whatever name or link it was loaded), which reports no printer port on most machines and
-// simulates its adapter all the same.
+// What the bound library says it is (DVRKIND), whatever its file is called; an adapter on the
+// printer port when it does not say.
+int16_t LoadedDriverKind();
+
+// True when the bound library is the simulated adapter, which reports no printer port on most
+// machines and simulates its adapter all the same.
 bool LoadedDriverIsSimulated();
 
-// True when the bound library is the sound-input build (libtraxisdrv-audio.so), which names
-// the capture device and ALSA's reason itself when it has no input.
+// True when the bound library is the sound input, which names the capture device and ALSA's
+// reason itself when it has no input.
 bool LoadedDriverIsAudio();
 
 #endif

@@ -12,6 +12,8 @@
 namespace traxisdrv {
 
 struct BackendOps {
+    // What DVRKIND reports: TRAXIS_KIND_...
+    int16_t kind;
     // DVRCONFIG's work, under the lifecycle lock.
     DriverConfig *(*configure)(int16_t portIndex);
     // STARTDVR before the timer starts (the adapter opens its port); may be null.

@@ -28,6 +28,8 @@ int16_t SET_CHANS(int16_t mask) { return Backend().setChannels(mask); }
 
 int16_t CHK_TRACE(void) { return Backend().checkTrace(); }
 
+int16_t DVRKIND(void) { return Backend().kind; }
+
 uint16_t READ_SAMPLES(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
 {
     return Backend().readSamples(dest1, dest2, maxCount);

@@ -33,6 +33,16 @@ typedef struct DriverConfig {
     int16_t reserved;          /* always 0: high half of the 32-bit length limit */
 } DriverConfig;
 
+/* What a build is, as DVRKIND says: the hardware type cannot tell, since every
+   build reports -1 when it finds no device (the simulated one when there is no
+   printer port, though it needs none). A library without DVRKIND is taken for
+   an adapter on the printer port. */
+enum {
+    TRAXIS_KIND_PORT_ADAPTER = 0, /* the adapter on a printer port */
+    TRAXIS_KIND_SIMULATED = 1,    /* the simulated adapter */
+    TRAXIS_KIND_SOUND_INPUT = 2   /* the sound card's input */
+};
+
 /* Hardware type codes the program knows besides 1 (adapters of other drivers
    with the same exports). */
 enum { TRAXIS_TYPE_B = 200, TRAXIS_TYPE_C = 212, TRAXIS_TYPE_D = 216 };
@@ -72,6 +82,8 @@ TRAXISDRV_API void START_DELAY(void);
 TRAXISDRV_API int16_t TEST_DELAY(uint16_t limit);
 TRAXISDRV_API uint16_t READ_DELAY(void);
 TRAXISDRV_API int16_t WEP(int16_t exitCode);
+/* What the build is: one of TRAXIS_KIND_... */
+TRAXISDRV_API int16_t DVRKIND(void);
 
 /* Adapter settings and acquisition. */
 TRAXISDRV_API int16_t SET_VPORT(int16_t channel, int16_t range);

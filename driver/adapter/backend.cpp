@@ -131,6 +131,7 @@ void TimerStep()
 int16_t SetChannels(int16_t) { return 0; }
 
 constexpr BackendOps kAdapterOps = {
+    .kind = TRAXIS_KIND_PORT_ADAPTER,
     .configure = Configure,
     .attach = Attach,
     .calibratesPort = true,

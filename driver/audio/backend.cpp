@@ -144,6 +144,7 @@ void Reset()
 }
 
 constexpr BackendOps kAudioOps = {
+    .kind = TRAXIS_KIND_SOUND_INPUT,
     .configure = Configure,
     .attach = nullptr,
     .calibratesPort = false,

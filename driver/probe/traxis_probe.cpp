@@ -135,17 +135,26 @@ int ParseArguments(int argc, char **argv, Options &o)
 
 void PrintConfig(const DriverConfig &c, const Options &o)
 {
-    std::printf("# driver: %s\n", o.driver.c_str());
+    // The build says what it is; its file name or the --driver word may be anything.
+    const int16_t kind = LoadedDriverKind();
+    std::printf("# driver: %s (%s)\n", o.driver.c_str(),
+                kind == TRAXIS_KIND_SIMULATED     ? "simulated adapter"
+                : kind == TRAXIS_KIND_SOUND_INPUT ? "sound input"
+                                                  : "adapter on a printer port");
     std::printf("# printer port: /%d\n", o.portIndex + 1);
-    if (c.hardwareType == -1 && o.driver == "audio") {
+    if (c.hardwareType != -1) {
+        std::printf("# hardware type: %d\n", c.hardwareType);
+    } else if (kind == TRAXIS_KIND_SIMULATED) {
+        std::printf("# hardware type: -1 (no printer port /%d; the simulated adapter needs none "
+                    "and delivers its test waves)\n",
+                    o.portIndex + 1);
+    } else if (kind == TRAXIS_KIND_SOUND_INPUT) {
         std::printf("# hardware type: -1 (the audio capture device could not be opened; "
                     "the driver said why on stderr)\n");
-    } else if (c.hardwareType == -1) {
+    } else {
         std::printf("# hardware type: -1 (printer port /%d not found: no parport%d in "
                     "/proc/sys/dev/parport, or it could not be opened)\n",
                     o.portIndex + 1, o.portIndex);
-    } else {
-        std::printf("# hardware type: %d\n", c.hardwareType);
     }
     std::printf("# channels: %u, largest trigger mode: %d, first block rate: %d, "
                 "largest sweep length: %d\n",

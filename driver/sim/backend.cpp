@@ -139,6 +139,7 @@ uint16_t ReadSamples(int16_t *dest1, int16_t *dest2, uint16_t maxCount)
 }
 
 constexpr BackendOps kSimulatedOps = {
+    .kind = TRAXIS_KIND_SIMULATED,
     .configure = Configure,
     .attach = nullptr,
     .calibratesPort = false,
