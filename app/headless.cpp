@@ -30,6 +30,8 @@ namespace {
 volatile std::sig_atomic_t stopRequested = 0;
 HeadlessPictureWriter pictureWriter = nullptr;
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void OnStopSignal(int signal)
 {
     stopRequested = signal;
@@ -262,7 +264,10 @@ int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
     switch (end) {
     case RunEnd::Signalled: {
         const int signal = stopRequested;
-        const char *name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+        const char *name = signal == SIGINT    ? "SIGINT"
+                           : signal == SIGTERM ? "SIGTERM"
+                           : signal == SIGHUP  ? "SIGHUP"
+                                               : "a signal";
         PrintErrorLine(std::string("stopped by ") + name + " after " + SweepsDone(counter, opt));
         return 128 + signal;
     }
@@ -304,12 +309,14 @@ int RunHeadless(int argc, char **argv)
     HeadlessFrame frame;
     InstallUiFrame(&frame);
     stopRequested = 0;
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
+    // A closed terminal (SIGHUP) ends the run as SIGTERM does: the record being written is
+    // finished first.
+    for (const int signal : kStopSignals)
+        std::signal(signal, OnStopSignal);
     const int status = RunLoaded(opt, frame);
     StopAcquisition();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int signal : kStopSignals)
+        std::signal(signal, SIG_DFL);
     InstallUiFrame(nullptr);
     UnloadDriver();
     return status;

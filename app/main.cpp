@@ -2,8 +2,14 @@
 // The program's entry point: the window program, or the headless mode (--headless).
 #include <QApplication>
 #include <QImage>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "acquisition/document.h"
@@ -55,6 +61,78 @@ private:
     bool fired_ = false;
 };
 
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the window program from its event loop,
+// as the File menu's Exit does, so that a log record being written is finished and the
+// driver stopped. The handler only passes the signal's number through a pipe.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        writeEnd = pipe_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            unsigned char number = 0;
+            while (::read(pipe_[0], &number, 1) == 1)
+                if (received == 0)
+                    received = number;
+            QCoreApplication::quit();
+        });
+        for (const int signal : kSignals)
+            std::signal(signal, OnSignal);
+    }
+    ~StopSignals()
+    {
+        for (const int signal : kSignals)
+            std::signal(signal, SIG_DFL);
+        notifier_.reset();
+        writeEnd = -1;
+        for (const int fd : pipe_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    StopSignals(const StopSignals &) = delete;
+    StopSignals &operator=(const StopSignals &) = delete;
+
+    int received = 0; // the first signal that asked to stop, or 0
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    static inline volatile std::sig_atomic_t writeEnd = -1;
+    static void OnSignal(int signal)
+    {
+        const int saved = errno;
+        const unsigned char number = static_cast<unsigned char>(signal);
+        if (writeEnd >= 0)
+            [[maybe_unused]] const ssize_t n = ::write(writeEnd, &number, 1);
+        errno = saved;
+    }
+
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
+
+QtMessageHandler previousHandler = nullptr;
+
+// Only the toolkit's critical and fatal messages pass: its warnings and notes (no
+// XDG_RUNTIME_DIR on a machine without a session, say) are no business of a headless run.
+void PassOnlyGraveMessages(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if ((type == QtCriticalMsg || type == QtFatalMsg) && previousHandler)
+        previousHandler(type, context, text);
+}
+
+// The headless --picture: a run that succeeds prints nothing on stderr, and a failed one the
+// one line of its error.
+bool WriteHeadlessPicture(CTraxisDoc &doc, const std::string &path, std::string &error)
+{
+    previousHandler = qInstallMessageHandler(PassOnlyGraveMessages);
+    const bool ok = WriteScopePicture(doc, path, error);
+    qInstallMessageHandler(previousHandler);
+    return ok;
+}
+
 int RunWindowProgram(int argc, char **argv, const ProgramOptions &options)
 {
     // The driver before the display, so that its errors need none.
@@ -97,7 +175,10 @@ int RunWindowProgram(int argc, char **argv, const ProgramOptions &options)
         }
         if (options.runForMs >= 0)
             QTimer::singleShot(static_cast<int>(options.runForMs), [] { QCoreApplication::quit(); });
+        StopSignals stopSignals;
         status = qtApp.exec();
+        if (stopSignals.received != 0)
+            status = 128 + stopSignals.received;
         if (watch)
             watch->Detach();
         watch.reset();
@@ -112,7 +193,7 @@ int RunWindowProgram(int argc, char **argv, const ProgramOptions &options)
 int main(int argc, char **argv)
 {
     if (WantsHeadless(argc, argv)) {
-        SetHeadlessPictureWriter(WriteScopePicture);
+        SetHeadlessPictureWriter(WriteHeadlessPicture);
         return RunHeadless(argc, argv);
     }
     ProgramOptions options;

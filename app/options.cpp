@@ -294,9 +294,9 @@ std::string UsageText()
            "Exit status of --headless: 0 when the sweeps completed; 1 after an error (a\n"
            "file or standard output that could not be written, a bad configuration file);\n"
            "2 for a bad command line; 3 when --timeout ran out; 128 + N when signal N\n"
-           "(SIGINT, SIGTERM) stopped the run before the sweeps completed. Without an\n"
-           "adapter (the driver reports hardware type -1) both modes say so on stderr and\n"
-           "go on.\n";
+           "(SIGINT, SIGTERM, SIGHUP) stopped the run before the sweeps completed. Without\n"
+           "an adapter (the driver reports hardware type -1) both modes say so on stderr\n"
+           "and go on.\n";
 }
 
 std::string VersionText()

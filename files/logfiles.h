@@ -32,14 +32,17 @@ void ChooseLogFileName(const std::string &path);
 int16_t NextLogName(std::string &name, int16_t increment);
 
 // Appends the text of one log record of `doc` with `measured` (CR LF line ends) to `out`.
-// Writes the samples the buffers hold, at most sweepLength per channel.
-void FormatLogRecord(std::string &out, const CTraxisDoc &doc,
+// Writes the samples the buffers hold, at most sweepLength per channel. False when a value of
+// it is not a finite number (the record is then no good).
+bool FormatLogRecord(std::string &out, const CTraxisDoc &doc,
                      const std::array<MeasurementRecord, 2> &measured);
 
-// Writes one record of the live document under the next name of the series. A calGain of
-// 0.0 in the live document becomes 1.0 first. False with a one-line error when nothing was
-// written (no live document, series exhausted, file not created or not completely written);
-// the number is used up all the same when the file could not be written.
+// Writes one record of the live document under the next name of the series, created new: a
+// name another writer has taken is passed over for the next free one. A calGain of 0.0 in the
+// live document becomes 1.0 first. False with a one-line error when nothing was written (no
+// live document, series exhausted, a value that is not a finite number, file not created or
+// not completely written); the number is used up all the same when the file could not be
+// written.
 bool WriteLogFile(std::string &error);
 
 // Fills `doc` (settings, sweep record, its own measurements, new buffers) from a log file.

@@ -138,3 +138,10 @@ int16_t NextNameInSeries(std::string &name, int16_t increment)
     name = p.directory + p.base + p.extension;
     return 0;
 }
+
+bool IsNumberedName(const std::string &name)
+{
+    const NameParts p = Split(name);
+    return p.extension.empty() ||
+           TrailingDigits(std::string_view(p.extension).substr(1), kMaxExtensionDigits) > 0;
+}

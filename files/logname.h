@@ -12,4 +12,7 @@
 // found on disk for its base name and never reuses an existing file.
 int16_t NextNameInSeries(std::string &name, int16_t increment);
 
+// False for a name whose extension has no number: every record of it goes to that one file.
+bool IsNumberedName(const std::string &name);
+
 #endif

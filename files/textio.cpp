@@ -178,6 +178,24 @@ std::string QuotedBytes(std::string_view bytes)
 
 namespace {
 
+// Writes all of `text` at `offset` on; false with errno set.
+bool WriteAll(int fd, const std::string &text, off_t offset)
+{
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done,
+                                   offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Creates or truncates the file and writes `text`; a file that could not be written
 // completely is removed.
 bool WriteInPlace(const std::string &name, const std::string &text, std::string &error)
@@ -212,7 +230,66 @@ bool WriteInPlace(const std::string &name, const std::string &text, std::string 
     return true;
 }
 
+// Rewrites an existing file through its own inode, for a file the user may write in a folder
+// they may not (no file can be made beside it). The room is reserved first, so that a full
+// disk is found before a byte of the old contents is lost.
+bool RewriteInPlace(const std::string &name, const std::string &target, const std::string &text,
+                    std::string &error)
+{
+    struct stat info {};
+    const int fd = OpenRegular(target, O_WRONLY, ": cannot write: ", ": cannot write: ", info, error);
+    if (fd < 0) {
+        error = name + error.substr(target.size());
+        return false;
+    }
+    const int reserved = text.empty() ? 0 : ::posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+    if (reserved != 0 && reserved != EOPNOTSUPP && reserved != EINVAL) {
+        ::close(fd);
+        error = name + ": cannot write: " + std::strerror(reserved);
+        return false;
+    }
+    bool ok = WriteAll(fd, text, 0) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+              ::fsync(fd) == 0;
+    const std::string reason = ok ? std::string() : SystemReason();
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        error = name + ": cannot write: " + (reason.empty() ? SystemReason() : reason);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool CreateNewFile(const std::string &name, const std::string &text, std::string &error, bool &taken)
+{
+    taken = false;
+    // O_EXCL: a name another writer has just taken (or a link, a pipe, a device put there)
+    // is never opened, so nothing but our own new file is written or removed.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int why = errno;
+        const std::string reason = SystemReason();
+        struct stat info {};
+        if (why == EEXIST && ::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            // A pipe or a device is no other writer's record: say what it is.
+            error = name + ": cannot write: " + NotAFile(info.st_mode);
+            return false;
+        }
+        taken = why == EEXIST;
+        error = name + (taken ? ": cannot create: the name is taken" : ": cannot create: " + reason);
+        return false;
+    }
+    bool ok = WriteAll(fd, text, 0);
+    const std::string reason = ok ? std::string() : SystemReason();
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        error = name + ": cannot write: " + (reason.empty() ? SystemReason() : reason);
+        ::unlink(name.c_str());
+        return false;
+    }
+    return true;
+}
 
 bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
                     bool keepOldOnFailure)
@@ -232,7 +309,8 @@ bool WriteWholeFile(const std::string &name, const std::string &text, std::strin
     ::umask(mask);
     mode_t mode = 0666 & ~mask;
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) {
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists) {
         if (!S_ISREG(existing.st_mode)) {
             error = name + ": cannot write: " + NotAFile(existing.st_mode);
             return false;
@@ -243,18 +321,17 @@ bool WriteWholeFile(const std::string &name, const std::string &text, std::strin
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        error = name + ": cannot create: " + SystemReason();
+        const int why = errno;
+        // The folder takes no new file, but the file itself may still be written.
+        if (exists && (why == EACCES || why == EPERM || why == EROFS) &&
+            ::access(target.c_str(), W_OK) == 0)
+            return RewriteInPlace(name, target, text, error);
+        const std::string folder = target.substr(0, std::max<size_t>(target.rfind('/'), 1));
+        error = name + ": cannot create: " + std::strerror(why) +
+                (why == EACCES || why == EROFS ? " (the folder " + folder + " takes no new file)" : "");
         return false;
     }
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<size_t>(n);
-    }
+    bool ok = WriteAll(fd, text, 0);
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const std::string reason = ok ? std::string() : SystemReason();
     ok = (::close(fd) == 0) && ok;

@@ -18,10 +18,16 @@ bool ReadWholeFile(const std::string &name, std::string &text, std::string &erro
 // Creates or replaces the file with `text`; false with a one-line error naming it. No partial
 // file remains: with `keepOldOnFailure` the new contents are written beside the file, flushed
 // to the disk and renamed into place, so a failed write leaves the old file as it was (worth
-// it for settings); without it the file is written in place and removed when the write fails
-// (the sweep log, whose files are new ones in a series, and whose tick must stay short).
+// it for settings; a file the user may write in a folder they may not is rewritten in place,
+// its room reserved first); without it the file is written in place and removed when the
+// write fails (a log record under a name without number, whose tick must stay short).
 bool WriteWholeFile(const std::string &name, const std::string &text, std::string &error,
                     bool keepOldOnFailure = true);
+// Creates the file with `text` only when no file of that name exists, so that two writers
+// never share one; a file that could not be written completely is removed. False with a
+// one-line error; `taken` tells that a file of that name exists (nothing was written; a pipe
+// or a device there is an error of its own).
+bool CreateNewFile(const std::string &name, const std::string &text, std::string &error, bool &taken);
 
 // `text` with its control bytes (NUL, ESC, line breaks, DEL, ...) written as \xHH, so that it
 // prints as one harmless line; other bytes as they are.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/wconfig.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +107,51 @@ std::string LineOf(int line)
     return "line " + std::to_string(line);
 }
 
+// The largest voltage a channel's calibration may give: its square summed over the longest
+// transform must still be a float, as the spectrum computes it. Taken at the most sensitive
+// case: the largest sample code, full scale, probe factor and the smallest code count.
+constexpr double kLargestVolts = 1.0e17;
+constexpr double kLargestCode = 32768.0;
+constexpr double kLargestFullScaleMv = 65535.0;
+constexpr double kSmallestCodeCount = 256.0;
+constexpr double kLargestProbeFactor = 1000.0;
+
+// Empty when the channel's calibration (values calGain, offsetVolts, calOffsetVolts) keeps
+// every voltage computed from it finite; else what is wrong.
+std::string CheckCalibration(double calGain, double offsetVolts, double calOffsetVolts,
+                             const std::string &which)
+{
+    const double gain = std::fabs(calGain == 0.0 ? 1.0 : calGain);
+    const double sampleVolts =
+        kLargestCode * kLargestFullScaleMv * gain * 0.002 / kSmallestCodeCount * kLargestProbeFactor;
+    const double offset = (std::fabs(offsetVolts) + std::fabs(calOffsetVolts)) * kLargestProbeFactor;
+    if (sampleVolts > kLargestVolts)
+        return "calGain " + FormatCString("%g", calGain) + which +
+               " is too large: the voltages it gives would be no finite numbers";
+    if (sampleVolts + offset > kLargestVolts)
+        return "offsetVolts and calOffsetVolts" + which +
+               " are too large: the voltages they give would be no finite numbers";
+    return {};
+}
+
+// The first setting of the document that is a real but not a finite number, or "".
+std::string NonFiniteSetting(const CTraxisDoc &doc)
+{
+    if (!std::isfinite(doc.sweepSettings.delaySeconds))
+        return "delaySeconds";
+    for (int c = 0; c < 2; ++c) {
+        const ChannelSettings &ch = doc.channelSettings[c];
+        const std::string which = " of channel " + std::to_string(c + 1);
+        if (!std::isfinite(ch.offsetVolts))
+            return "offsetVolts" + which;
+        if (!std::isfinite(ch.calGain))
+            return "calGain" + which;
+        if (!std::isfinite(ch.calOffsetVolts))
+            return "calOffsetVolts" + which;
+    }
+    return {};
+}
+
 } // namespace
 
 ConfigFileState &configFileState()
@@ -175,6 +221,10 @@ bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &e
     for (int c = 0; c < 2; ++c) {
         const double *ch = parsed.values + 11 + 10 * c;
         const std::string which = " of channel " + std::to_string(c + 1);
+        if (const std::string problem = CheckCalibration(ch[8], ch[2], ch[9], which); !problem.empty()) {
+            error = problem;
+            return false;
+        }
         // The index picks the driver's channel and the channel's bit of the enable mask.
         if (ch[0] != 0 && ch[0] != 1) {
             error = "channelIndex " + std::to_string(long(ch[0])) + which + " is neither 0 nor 1";
@@ -201,15 +251,21 @@ void ApplyConfiguration(const ConfigValues &config, CTraxisDoc &doc)
     auto i16 = [](double x) { return static_cast<int16_t>(x); };
     SweepSettings &sw = doc.sweepSettings;
     SetSweepRate(i16(v[0]), sw);
-    SetSweepLength(i16(v[1]), sw);
-    sw.samplePeriodNs = static_cast<int32_t>(v[2]);
+    // A length the buffers cannot hold would be saved back while every sweep is shorter.
+    const int32_t held = std::min(doc.BufferCapacity(0), doc.BufferCapacity(1));
+    SetSweepLength(i16(held > 0 ? std::min<double>(v[1], held) : v[1]), sw);
+    // An interval of 0 or less (no file of ours holds one) would make every frequency
+    // infinite: the sweep rate's own interval stands instead.
+    if (v[2] >= 1)
+        sw.samplePeriodNs = static_cast<int32_t>(v[2]);
     SetSweepDelay(static_cast<float>(v[3]), sw);
     sw.spareWord = i16(v[4]);
     SetTrigMode(i16(v[5]), sw);
     SetTrigSource(i16(v[6]), sw);
     SetTrigLevel(i16(v[7]), sw);
     sw.holdTime = static_cast<uint16_t>(v[8]);
-    SetDisplayLoc(i16(v[9]), sw);
+    // As far to the right as the sweep length lets the bar buttons go, and no further.
+    SetDisplayLoc(i16(std::min<double>(v[9], std::max(sw.sweepLength / 50 - 10, 0))), sw);
     sw.spareFlag = static_cast<int16_t>(static_cast<uint16_t>(v[10]));
     for (int c = 0; c < 2; ++c) {
         const double *f = v + 11 + 10 * c;
@@ -255,6 +311,8 @@ bool SaveConfiguration(std::string *error)
     const std::string &name = configFileState().configFileName;
     if (live == nullptr)
         message = name + ": no live document whose settings could be saved";
+    else if (const std::string bad = NonFiniteSetting(*live); !bad.empty())
+        message = name + ": not written: " + bad + " is not a finite number";
     else if (WriteWholeFile(name, FormatConfiguration(*live), message))
         return true;
     if (error)

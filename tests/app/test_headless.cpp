@@ -173,7 +173,7 @@ TEST_F(HeadlessTest, WithoutAnAdapterItSaysSoOnceAndTheTimeoutEndsTheRun)
 
 TEST_F(HeadlessTest, SignalsStopTheRunBetweenSweepsWith128PlusTheirNumber)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const std::string base = (dir / ("sig" + std::to_string(signal))).string() + "00";
         const pid_t child = Start({"--headless", "--sweeps", "100000", "--log", base});
@@ -184,7 +184,10 @@ TEST_F(HeadlessTest, SignalsStopTheRunBetweenSweepsWith128PlusTheirNumber)
         const Result r = Finish(child);
         EXPECT_EQ(r.status, 128 + signal);
         EXPECT_THAT(r.err, StartsWith(std::string("traxis: stopped by ") +
-                                      (signal == SIGTERM ? "SIGTERM" : "SIGINT") + " after "));
+                                      (signal == SIGTERM  ? "SIGTERM"
+                                       : signal == SIGINT ? "SIGINT"
+                                                          : "SIGHUP") +
+                                      " after "));
         // Every record written is whole.
         int records = 0;
         for (const auto &entry : std::filesystem::directory_iterator(dir)) {
@@ -196,6 +199,38 @@ TEST_F(HeadlessTest, SignalsStopTheRunBetweenSweepsWith128PlusTheirNumber)
         }
         EXPECT_GE(records, 2);
     }
+}
+
+// The program itself, as a script on a machine without a session runs it: a picture written
+// leaves stderr empty, one that cannot be written gives its one line.
+TEST_F(HeadlessTest, APictureWrittenPrintsNothingOnStderr)
+{
+    auto program = [this](const std::string &picture) {
+        const std::string err = (dir / "stderr").string();
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(60);
+            unsetenv("XDG_RUNTIME_DIR");
+            unsetenv("QT_QPA_PLATFORM");
+            if (!std::freopen(err.c_str(), "w", stderr))
+                _exit(99);
+            execl(TRAXIS_BIN_DIR "/traxis", "traxis", "--headless", "--picture", picture.c_str(),
+                  static_cast<char *>(nullptr));
+            _exit(98);
+        }
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        return std::make_pair(WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), Slurp(err));
+    };
+    const auto [status, err] = program((dir / "sweep.png").string());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(err, "");
+    EXPECT_GT(std::filesystem::file_size(dir / "sweep.png"), 0u);
+    const auto [failed, why] = program((dir / "none" / "sweep.svg").string());
+    EXPECT_EQ(failed, 1);
+    EXPECT_THAT(why, StartsWith("traxis: "));
+    EXPECT_EQ(std::count(why.begin(), why.end(), '\n'), 1) << why;
 }
 
 TEST_F(HeadlessTest, MeasurementsThatCannotBeWrittenAreReported)

@@ -13,6 +13,9 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <signal.h>
 
 #include <cmath>
 #include <functional>
@@ -312,6 +315,40 @@ TEST(StartupError, TheProgramEndsWithItsMessageWhereNoBoxCanShow)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(p.readAllStandardError().contains("traxis: cannot load driver library /no/such/driver.so"));
+    }
+}
+
+// True once process `pid` catches `signal` (its handler is installed), from /proc.
+bool CatchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
+// A stop signal ends the window program from its event loop, as Exit does (the record being
+// logged is finished first): a normal exit with 128 + the signal's number.
+TEST(StopSignals, EndTheWindowProgramFromItsEventLoop)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TRAXIS_BIN_DIR "/traxis"), {QStringLiteral("--run-for-ms"), QStringLiteral("60000")});
+        ASSERT_TRUE(p.waitForStarted(20000));
+        for (int i = 0; i < 2000 && !CatchesSignal(p.processId(), signal); ++i)
+            QThread::msleep(10);
+        ASSERT_TRUE(CatchesSignal(p.processId(), signal));
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + signal);
     }
 }
 

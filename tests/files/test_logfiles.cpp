@@ -278,6 +278,41 @@ TEST_F(LogTest, LogNamesFollowTheSeries)
     EXPECT_EQ(name, Path("data"));
 }
 
+// Two programs logging into one folder: each record is a file of its own, the other's
+// files stay as they were.
+TEST_F(LogTest, ANameAnotherWriterHasTakenIsPassedOver)
+{
+    ChooseLogFileName(Path("log00000.000"));
+    Put(Path("log00000.000"), "the other program's record");
+    Put(Path("log00000.001"), "and its next");
+    std::string error;
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    EXPECT_EQ(logFileState().logBaseName, Path("log00000.002"));
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    EXPECT_EQ(logFileState().logBaseName, Path("log00000.003"));
+    EXPECT_EQ(Slurp(Path("log00000.000")), "the other program's record");
+    EXPECT_EQ(Slurp(Path("log00000.001")), "and its next");
+    CTraxisDoc back;
+    EXPECT_EQ(ReadLogFile(back, Path("log00000.002"), &error), 1) << error;
+
+    // A name without number is the one file of every record, written over each time.
+    ChooseLogFileName(Path("latest.log"));
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    ASSERT_TRUE(WriteLogFile(error)) << error;
+    EXPECT_EQ(logFileState().logBaseName, Path("latest.log"));
+}
+
+// A record whose voltages are no finite numbers would be refused by its own reader: it is
+// not written at all.
+TEST_F(LogTest, ARecordWithValuesThatAreNoNumbersIsNotWritten)
+{
+    live->channelSettings[0].calGain = 3e38f;
+    std::string error;
+    EXPECT_FALSE(WriteLogFile(error));
+    EXPECT_THAT(error, HasSubstr("not a finite number"));
+    EXPECT_FALSE(std::filesystem::exists(Path("log00000.000")));
+}
+
 TEST_F(LogTest, AFailedWriteIsReportedAndUsesUpTheNumber)
 {
     ChooseLogFileName(Path("missing/run.5"));

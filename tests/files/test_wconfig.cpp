@@ -6,6 +6,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <limits>
+#include <vector>
+
 #include "files_fixture.h"
 
 namespace {
@@ -118,6 +121,60 @@ TEST_F(ConfigTest, ValuesGoThroughTheSettersWhichRaiseOrIgnoreThem)
     EXPECT_EQ(calls.back(), "SET_VPORT(1,0)");
 }
 
+// What the sweep cannot hold is brought within it, so that the settings saved back are the
+// ones in force.
+TEST_F(ConfigTest, ValuesBeyondTheSweepAreBroughtWithinItAtLoad)
+{
+    std::string text = Slurp(TRAXIS_TEST_DATA_DIR "/default.cfg");
+    text.replace(0, text.find("\r\n0\r\n"), "12\r\n32767\r\n0"); // length, samplePeriodNs 0
+    std::vector<std::string> lines;
+    for (size_t pos = 0, end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+        lines.push_back(text.substr(pos, end - pos));
+    ASSERT_EQ(lines.size(), 31u);
+    lines[9] = "30000"; // displayLoc
+    std::string changed;
+    for (const std::string &line : lines)
+        changed += line + "\r\n";
+    Put(Path("far.cfg"), changed);
+    std::string error;
+    ASSERT_EQ(LoadConfiguration(Path("far.cfg"), &error), 1) << error;
+    const SweepSettings &sw = live->sweepSettings;
+    EXPECT_EQ(sw.sweepLength, live->BufferCapacity(0));
+    EXPECT_EQ(sw.displayLoc, sw.sweepLength / 50 - 10);
+    EXPECT_EQ(sw.samplePeriodNs, 200000); // the rate's own
+    ASSERT_TRUE(SaveConfiguration(Path("back.cfg"), &error)) << error;
+    EXPECT_THAT(Slurp(Path("back.cfg")), testing::StartsWith("12\r\n32766\r\n200000\r\n"));
+
+    // A value that is no number never reaches a file; the old one stays.
+    live->channelSettings[1].offsetVolts = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(SaveConfiguration(Path("back.cfg"), &error));
+    EXPECT_THAT(error, testing::HasSubstr("offsetVolts of channel 2 is not a finite number"));
+    EXPECT_THAT(Slurp(Path("back.cfg")), testing::StartsWith("12\r\n32766\r\n"));
+}
+
+// A file the user may write in a folder they may not is still saved (in place).
+TEST_F(ConfigTest, AWritableFileInAFolderThatIsNotIsSavedInPlace)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const std::filesystem::path folder = dir / "locked";
+    std::filesystem::create_directory(folder);
+    const std::string name = (folder / "mine.cfg").string();
+    Put(name, "old settings that are longer than nothing\r\n");
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::string error;
+    const bool saved = SaveConfiguration(name, &error);
+    const std::string other = (folder / "new.cfg").string();
+    std::string otherError;
+    const bool created = SaveConfiguration(other, &otherError);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(saved) << error;
+    EXPECT_EQ(Slurp(name), FormatConfiguration(*live));
+    // A new file cannot be made there: the message names the folder as the cause.
+    EXPECT_FALSE(created);
+    EXPECT_THAT(otherError, testing::HasSubstr("the folder " + folder.string() + " takes no new file"));
+}
+
 TEST_F(ConfigTest, AMalformedFileIsRejectedAndChangesNothing)
 {
     const std::string good = Slurp(TRAXIS_TEST_DATA_DIR "/default.cfg");
@@ -143,6 +200,10 @@ TEST_F(ConfigTest, AMalformedFileIsRejectedAndChangesNothing)
         {lineReplaced(22, "7"), "channelIndex"},
         {lineReplaced(12, "-1"), "channelIndex"},
         {lineReplaced(14, "nan"), "line 14"},
+        // Finite, but the voltages made from them would not be.
+        {lineReplaced(20, "1e38"), "calGain 1e+38 of channel 1 is too large"},
+        {lineReplaced(30, "-2e12"), "calGain -2e+12 of channel 2 is too large"},
+        {lineReplaced(14, "3e38"), "offsetVolts and calOffsetVolts of channel 1 are too large"},
         {"", "values"},
     };
     SetSweepLength(1000, live->sweepSettings);
