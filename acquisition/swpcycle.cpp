@@ -251,6 +251,16 @@ void ToggleLogging()
         WriteLogRecord();
     }
     sc.loggingOn = sc.loggingOn ? 0 : 1;
+    uiFrame().ShowLogging(sc.loggingOn != 0);
+}
+
+void EndLogging()
+{
+    SweepCycleState &sc = sweepCycle();
+    if (!sc.loggingOn)
+        return;
+    sc.loggingOn = 0;
+    uiFrame().ShowLogging(false);
 }
 
 void BeginPrintHold()

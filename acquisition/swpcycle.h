@@ -69,6 +69,8 @@ void SingleSweep();
 void RunPause();
 void RequestErase();
 void ToggleLogging();
+// Ends logging, if it is on (the live document closed: a new one starts with it off).
+void EndLogging();
 // Printing holds the cycle: set before printing a view, cleared when it ends.
 void BeginPrintHold();
 void EndPrintHold();

@@ -43,6 +43,9 @@ CTraxisDoc::~CTraxisDoc()
     if (isLive) {
         ds.nextNewIsLive = 1;
         ds.liveDocument = nullptr;
+        // Logging belongs to the live document: a new one starts with it off rather than
+        // writing a series the moment it is made.
+        EndLogging();
     }
     if (ds.currentDocument == this)
         ds.currentDocument = nullptr;

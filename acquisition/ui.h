@@ -59,6 +59,8 @@ public:
     virtual void DisableBars() {}
     // The focused view redraws its cursor readouts (readout channel changed).
     virtual void RefreshReadouts() {}
+    // Logging went on or off: the Log button and the logging pane follow.
+    virtual void ShowLogging(bool on) { (void)on; }
     // A failure the user must hear of (a log record that could not be written, ...): one line.
     virtual void ReportError(const std::string &message) { (void)message; }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainfrm.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
@@ -98,6 +99,14 @@ bool CMainFrame::OnCreate()
         panes_[pane] = label;
     }
 
+    // Whether logging is on, left of the sweep state: it goes on writing files unattended.
+    loggingPane_ = new QLabel(status);
+    loggingPane_->setTextFormat(Qt::PlainText);
+    loggingPane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    loggingPane_->setObjectName(QStringLiteral("loggingPane"));
+    loggingPane_->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Logging")) + 2 * loggingPane_->frameWidth() + 6);
+    status->insertPermanentWidget(1, loggingPane_);
+
     // The bars: a failure here goes unreported; the controls are then simply missing.
     sweepBar_ = new CDialogBar(SweepBarTemplate(), ID_SWEEP_BAR, this);
     channelBar_ = new CDialogBar(ChannelBarTemplate(), ID_CHANNEL_BAR, this);
@@ -110,6 +119,10 @@ bool CMainFrame::OnCreate()
         box->SetText("0");
     if (channelBar_->Control(IDC_READOUT_CH1))
         channelBar_->Controls().CheckRadioButton(IDC_READOUT_CH1);
+    // The Log button stays down while logging is on.
+    if (auto *log = qobject_cast<QAbstractButton *>(sweepBar_->Control(IDC_LOG)))
+        log->setCheckable(true);
+    ShowLogging(sweepCycle().loggingOn != 0);
 
     for (int i = 0; i < 2; ++i) {
         auto *timer = new QTimer(this);
@@ -239,6 +252,16 @@ void CMainFrame::ReportError(const std::string &message)
     if (panes_[0])
         panes_[0]->setText(paneTexts_[0]);
 }
+
+void CMainFrame::ShowLogging(bool on)
+{
+    if (auto *log = sweepBar_ ? qobject_cast<QAbstractButton *>(sweepBar_->Control(IDC_LOG)) : nullptr)
+        log->setChecked(on);
+    if (loggingPane_)
+        loggingPane_->setText(on ? QStringLiteral("Logging") : QString());
+}
+
+QString CMainFrame::LoggingPaneText() const { return loggingPane_ ? loggingPane_->text() : QString(); }
 
 QString CMainFrame::GetMessageString(int id) const { return CommandPrompt(id); }
 

@@ -55,6 +55,9 @@ public:
     void DisableBars() override;
     void RefreshReadouts() override;
     void ReportError(const std::string &message) override;
+    void ShowLogging(bool on) override;
+    // The logging pane's text: "Logging" while logging is on, else empty.
+    QString LoggingPaneText() const;
     UiList *BarList(BarControl control) override;
     UiTextBox *BarTextBox(BarControl control) override;
 
@@ -95,6 +98,7 @@ private:
     int16_t lastState_ = -1;
     int16_t barsDisabled_ = 0;
     std::array<QTimer *, 2> timers_{};
+    QLabel *loggingPane_ = nullptr;
     CDocTemplate *spectrumTemplate_ = nullptr;
 };
 

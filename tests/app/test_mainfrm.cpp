@@ -3,6 +3,8 @@
 // documents, bar enabling, Spectrum Display and closing.
 #include "app_fixture.h"
 
+#include <QDir>
+
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -137,6 +139,41 @@ TEST_F(AppTest, SweepButtonsDriveTheCycle)
     logFileState().logBaseName = FilePath(QStringLiteral("log00000")).toStdString();
     Click(frame->SweepBar(), IDC_LOG);
     EXPECT_NE(sweepCycle().loggingOn, logging);
+}
+
+TEST_F(AppTest, LoggingShowsAndEndsWithTheLiveDocument)
+{
+    auto *log = frame->SweepBar()->Controls().ControlAs<QAbstractButton>(IDC_LOG);
+    ASSERT_NE(log, nullptr);
+    EXPECT_FALSE(log->isChecked());
+    EXPECT_TRUE(frame->LoggingPaneText().isEmpty());
+    logFileState().logBaseName = FilePath(QStringLiteral("end00000")).toStdString();
+    Click(frame->SweepBar(), IDC_LOG);
+    ASSERT_EQ(sweepCycle().loggingOn, 1);
+    EXPECT_TRUE(log->isChecked()) << "latched while logging";
+    EXPECT_EQ(frame->LoggingPaneText(), QStringLiteral("Logging"));
+    ASSERT_TRUE(RunUntilSweepComplete());
+    const QStringList written = QDir(home.path()).entryList({QStringLiteral("end00000.*")}, QDir::Files);
+    ASSERT_FALSE(written.isEmpty());
+
+    // File Close of the live document ends logging; the next File New starts with it off and
+    // writes nothing.
+    docManager().CloseDocument(Live());
+    EXPECT_EQ(sweepCycle().loggingOn, 0);
+    EXPECT_FALSE(log->isChecked());
+    EXPECT_TRUE(frame->LoggingPaneText().isEmpty());
+    ASSERT_NE(docManager().OnFileNew(), nullptr);
+    ASSERT_NE(Live(), nullptr);
+    ASSERT_TRUE(RunUntilSweepComplete());
+    ASSERT_TRUE(RunUntilSweepComplete());
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("end00000.*")}, QDir::Files), written);
+
+    // A second click switches it off again.
+    Click(frame->SweepBar(), IDC_LOG);
+    EXPECT_TRUE(log->isChecked());
+    Click(frame->SweepBar(), IDC_LOG);
+    EXPECT_EQ(sweepCycle().loggingOn, 0);
+    EXPECT_FALSE(log->isChecked());
 }
 
 TEST_F(AppTest, ReadoutButtonsChooseTheReadoutChannel)
