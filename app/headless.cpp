@@ -23,6 +23,8 @@
 #include "files/textio.h"
 #include "files/wconfig.h"
 #include "scope/core/vcalcs.h"
+#include "spectrum/core/measfigures.h"
+#include "spectrum/core/wspecvw_plot.h"
 
 namespace {
 
@@ -61,18 +63,25 @@ bool FlushStdout(std::string &reason)
     return false;
 }
 
-// One line of --measure: the sweep's number (from 1), the channel's and its figures.
-void PrintMeasurementLine(long sweep, const MeasurementRecord &m)
+// One line of --measure: the sweep's number (from 1), the channel's, the table's figures and
+// `more` (the figure columns, each with its comma).
+void PrintMeasurementLine(long sweep, const MeasurementRecord &m, const std::string &more)
 {
-    std::fputs(FormatCString("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g\n", sweep, m.channel + 1, double(m.rmsVolts),
-                             double(m.dcVolts), double(m.peakToPeakVolts), double(m.peakVolts),
-                             double(m.minVolts), double(m.levelDb), double(m.periodSeconds),
-                             double(m.frequencyHz))
+    std::fputs((FormatCString("%ld,%d,%g,%g,%g,%g,%g,%g,%g,%g", sweep, m.channel + 1, double(m.rmsVolts),
+                              double(m.dcVolts), double(m.peakToPeakVolts), double(m.peakVolts),
+                              double(m.minVolts), double(m.levelDb), double(m.periodSeconds),
+                              double(m.frequencyHz)) +
+                more + "\n")
                    .c_str(),
                stdout);
 }
 
-const char kMeasureHeader[] = "sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,frequency_hz\n";
+// The --measure header: the table's columns, then the figure columns.
+std::string MeasureHeader(bool spectrum)
+{
+    return "sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,frequency_hz" +
+           FigureColumnsHeader(spectrum) + "\n";
+}
 
 // Writes each completed sweep of the live document to every --export file set, under the
 // sweep's number from 0.
@@ -102,10 +111,14 @@ private:
     long number_ = 0;
 };
 
-// Counts completed sweeps of the live document and prints their measurements.
+// Counts completed sweeps of the live document and prints their measurements: the table's
+// eight, then the figures the collector took of the same sweep.
 class SweepCounter : public DocView {
 public:
-    explicit SweepCounter(bool print) : print_(print) {}
+    SweepCounter(bool print, const FigureCollector &figures, bool spectrum)
+        : print_(print), figures_(figures), spectrum_(spectrum)
+    {
+    }
     void OnUpdate(DocView *, int16_t hint) override
     {
         if (hint != HINT_SWEEP_COMPLETE)
@@ -116,7 +129,8 @@ public:
         if (!outputError.empty())
             return;
         for (const MeasurementRecord &m : liveMeasurements())
-            PrintMeasurementLine(completed, m);
+            PrintMeasurementLine(completed, m,
+                                 FigureColumnCells(figures_.latest[static_cast<size_t>(m.channel & 1)], spectrum_));
         FlushStdout(outputError);
     }
     long completed = 0;
@@ -124,6 +138,8 @@ public:
 
 private:
     bool print_;
+    const FigureCollector &figures_;
+    bool spectrum_;
 };
 
 int Fail(const std::string &message, int status)
@@ -196,14 +212,25 @@ int RunOpened(const ProgramOptions &opt, HeadlessFrame &frame)
         PrintErrorLine(note);
     recordingNotes().clear();
     std::string outputError;
-    if (opt.measure) {
-        std::fputs(kMeasureHeader, stdout);
+    const bool spectrum = opt.spectrumExponent >= 8;
+    FigureCollector figures;
+    figures.spectrum = {spectrum, static_cast<int16_t>(spectrum ? opt.spectrumExponent : 8),
+                        kFirstSpectrumWindow};
+    if (opt.measure || opt.stats) {
+        if (opt.measure)
+            std::fputs(MeasureHeader(spectrum).c_str(), stdout);
         const int32_t sweeps = RecordedSweepCount(doc);
         for (int32_t k = 0; k < sweeps && outputError.empty(); ++k) {
             ShowRecordedSweep(doc, k);
-            for (int c = 0; c < 2; ++c)
+            figures.CollectNow(doc);
+            for (int c = 0; c < 2 && opt.measure; ++c)
                 if (doc.channelSettings[c].channelMode != 0)
-                    PrintMeasurementLine(k + 1, doc.measurements[c]);
+                    PrintMeasurementLine(k + 1, doc.measurements[c],
+                                         FigureColumnCells(figures.latest[static_cast<size_t>(c)], spectrum));
+            FlushStdout(outputError);
+        }
+        if (opt.stats && outputError.empty()) {
+            std::fputs(StatisticsCsv(figures.stats, figures.channelMask, spectrum).c_str(), stdout);
             FlushStdout(outputError);
         }
         if (!outputError.empty())
@@ -245,17 +272,32 @@ int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
     if (!opt.openFile.empty())
         return RunOpened(opt, frame);
 
-    SweepCounter counter(opt.measure);
+    // The figures are taken first, so that the counter prints those of the same sweep.
+    const bool spectrum = opt.spectrumExponent >= 8;
+    FigureCollector figures;
+    figures.spectrum = {spectrum, static_cast<int16_t>(spectrum ? opt.spectrumExponent : 8),
+                        kFirstSpectrumWindow};
+    if (spectrum)
+        RaiseSweepLengthForSpectrum(*doc, static_cast<int16_t>(opt.spectrumExponent));
+    if (opt.measure || opt.stats)
+        figures.Attach(doc.get());
+    SweepCounter counter(opt.measure, figures, spectrum);
     doc->AddView(&counter);
     SweepExporter exporter(*doc, opt.exportBases, frame);
     doc->AddView(&exporter);
     if (opt.measure) {
-        std::fputs(kMeasureHeader, stdout);
+        std::fputs(MeasureHeader(spectrum).c_str(), stdout);
         FlushStdout(counter.outputError);
     }
     const RunEnd end = RunCycle(opt, counter);
     doc->RemoveView(&exporter);
     doc->RemoveView(&counter);
+    figures.Attach(nullptr);
+    if (end == RunEnd::Completed && opt.stats && counter.outputError.empty()) {
+        std::fputs(StatisticsCsv(figures.stats, figures.channelMask, spectrum).c_str(), stdout);
+        if (!FlushStdout(counter.outputError))
+            return Fail("cannot write the statistics to standard output: " + counter.outputError, 1);
+    }
     // A run stopped early leaves no picture of a sweep it did not finish.
     if (end == RunEnd::Completed && !opt.picturePath.empty() &&
         !pictureWriter(*doc, opt.picturePath, error))

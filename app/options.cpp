@@ -179,7 +179,10 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
              return WindowNumber("run-for-ms", value, 0, std::numeric_limits<long>::max(),
                                  "a number of milliseconds", o.runForMs, error);
          }},
-        {"spectrum", 0, A::Required, "E", nullptr, kWindowMode,
+        {"spectrum", 0, A::Required, "N",
+         "spectrum of 2^N points (N 8 to 13): the window program opens a spectrum window; "
+         "--measure and --stats also give its distortion and noise figures",
+         kBothModes,
          [&o](const char *value, std::string &error) {
              long e = 0;
              if (!WindowNumber("spectrum", value, 8, 13, "an exponent of the points from 8 to 13", e,
@@ -188,6 +191,10 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
              o.spectrumExponent = static_cast<int>(e);
              return true;
          }},
+        {"stats", 0, A::None, nullptr,
+         "after the last sweep, print the statistics of every figure over the sweeps as CSV on "
+         "stdout",
+         kHeadlessMode, Set(o.stats)},
         {"maximised", 0, A::None, nullptr, nullptr, kWindowMode, Set(o.maximised)},
         {"sweep-rate", 0, A::Required, "I", nullptr, kWindowMode,
          [&o](const char *value, std::string &error) {

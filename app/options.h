@@ -26,7 +26,7 @@ struct ProgramOptions {
     bool quitAfterFirstSweep = false; // --quit-after-first-sweep
     long runForMs = -1;               // --run-for-ms N: quit after N ms
     std::string screenshotPath;       // --screenshot PATH: save the window after the first sweep
-    int spectrumExponent = 0;         // --spectrum E: a spectrum window of 2^E points (8..13) too
+    int spectrumExponent = 0;         // --spectrum N: 2^N points (8..13); 0: none
     bool maximised = false;           // --maximised: the main window and its windows maximised
     int sweepRate = -1;               // --sweep-rate I: the live document at sweep-rate index I
 
@@ -40,6 +40,7 @@ struct ProgramOptions {
     bool measure = false;       // --measure
     std::string openFile;       // --open FILE: a recorded document instead of sweeps
     std::vector<std::string> exportBases; // --export BASE.EXT, at most one per format
+    bool stats = false;         // --stats
 };
 
 // True when the arguments ask for the headless mode (--headless).

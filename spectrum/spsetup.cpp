@@ -16,13 +16,6 @@
 
 namespace I = SpectrumSetupIds;
 
-int16_t SweepLengthForSize(int16_t sizeIndex)
-{
-    // Always at least N samples, and never below the smallest sweep of 500.
-    static const int16_t lengths[6] = {500, 550, 1050, 2050, 4100, 8200};
-    return lengths[std::clamp<int>(sizeIndex, 0, 5)];
-}
-
 void LimitSizesToSweep(SpectrumSetupValues &values, const CTraxisDoc *doc)
 {
     values.largestSizeIndex = 5;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "spectrum/core/wspecvw_plot.h"
+
 class CTraxisDoc;
 class SpectrumCalculator;
 class SpectrumPlot;
@@ -31,8 +33,6 @@ struct SpectrumSetupValues {
     int32_t heldSamples = -1;
 };
 
-// Sweep length the live document gets for FFT size index 0..5.
-int16_t SweepLengthForSize(int16_t sizeIndex);
 
 // Limits the sizes of `values` to what `doc` can transform: every size for the live document,
 // for any other the sizes its sweep holds whole (the smallest always, zero-padded), with the

@@ -10,7 +10,9 @@ namespace {
 constexpr int kHistogramBins = 100;
 
 // The base and top levels: the mean of the fullest histogram bin in the lower and in the upper
-// half of the range, so a flat level is found exactly and a sine's are near its extremes.
+// half of the range, so a flat level is found exactly and a sine's are near its extremes. A
+// half without a clear level (no bin holding a quarter of its samples or three times the
+// average of its occupied bins, as on a triangle) takes its extreme.
 void HistogramLevels(const float *v, int32_t n, double lo, double hi, double &base, double &top)
 {
     std::vector<int32_t> count(kHistogramBins, 0);
@@ -21,15 +23,22 @@ void HistogramLevels(const float *v, int32_t n, double lo, double hi, double &ba
         ++count[static_cast<size_t>(b)];
         sum[static_cast<size_t>(b)] += v[i];
     }
-    const auto fullest = [&](int from, int to) {
+    const auto fullest = [&](int from, int to, double extreme) {
         int best = from;
-        for (int b = from; b < to; ++b)
+        int32_t total = 0, occupied = 0;
+        for (int b = from; b < to; ++b) {
+            total += count[static_cast<size_t>(b)];
+            occupied += count[static_cast<size_t>(b)] > 0;
             if (count[static_cast<size_t>(b)] > count[static_cast<size_t>(best)])
                 best = b;
+        }
+        const int64_t most = count[static_cast<size_t>(best)];
+        if (most * 4 < total && most * occupied < 3 * static_cast<int64_t>(total))
+            return extreme;
         return sum[static_cast<size_t>(best)] / std::max(count[static_cast<size_t>(best)], 1);
     };
-    base = fullest(0, kHistogramBins / 2);
-    top = fullest(kHistogramBins / 2, kHistogramBins);
+    base = fullest(0, kHistogramBins / 2, lo);
+    top = fullest(kHistogramBins / 2, kHistogramBins, hi);
 }
 
 // Fractional sample index where the line from sample i - 1 to i reaches `level`.

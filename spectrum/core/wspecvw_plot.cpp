@@ -9,6 +9,7 @@
 
 #include "acquisition/cformat.h"
 #include "acquisition/traxidoc.h"
+#include "acquisition/vorlan.h"
 #include "acquisition/hardware.h"
 #include "scope/core/vcalcs_shown.h"
 #include "spectrum/core/calcspec.h"
@@ -82,6 +83,20 @@ float &currentLevelCorrection()
 {
     static float correction = LevelCorrectionFor(8, 5);
     return correction;
+}
+
+int16_t SweepLengthForSize(int16_t sizeIndex)
+{
+    // Always at least N samples, and never below the smallest sweep of 500.
+    static const int16_t lengths[6] = {500, 550, 1050, 2050, 4100, 8200};
+    return lengths[std::clamp<int>(sizeIndex, 0, 5)];
+}
+
+void RaiseSweepLengthForSpectrum(CTraxisDoc &doc, int16_t exponent)
+{
+    const int16_t length = SweepLengthForSize(static_cast<int16_t>(exponent - 8));
+    if (&doc == documentState().liveDocument && CurrentIsLive() && doc.sweepSettings.sweepLength < length)
+        SetSweepLength(length, doc.sweepSettings);
 }
 
 int16_t SpectrumPlotWidth(int16_t binsShown, int16_t logFrequency)

@@ -38,6 +38,15 @@ float &currentLevelCorrection();
 // The level in dBm of a power in milliwatts, as the dB scale shows it (finite for any power).
 float decibels(float milliwatts);
 
+// The window a new spectrum window starts with (Blackman-Harris).
+constexpr int16_t kFirstSpectrumWindow = 5;
+
+// Sweep length the live document gets for FFT size index 0..5 (256 .. 8192 points).
+int16_t SweepLengthForSize(int16_t sizeIndex);
+// Raises the sweep length of `doc`, when it is the live and current document, to the length
+// for 2^exponent points; a longer sweep is kept.
+void RaiseSweepLengthForSpectrum(CTraxisDoc &doc, int16_t exponent);
+
 // Plot width in pixels for the number of bins drawn.
 int16_t SpectrumPlotWidth(int16_t binsShown, int16_t logFrequency);
 
@@ -129,7 +138,7 @@ public:
     int16_t phaseShown = 0;
     int16_t rangeSelection = 0;
     int16_t exponentSetting = 8;
-    int16_t windowSetting = 5;
+    int16_t windowSetting = kFirstSpectrumWindow;
     int16_t binsShown = 128;
 
     // Layout and plot state.

@@ -352,3 +352,35 @@ TEST_F(HeadlessTest, InvertAndAddMeasureTheShownVoltageWithProbeAndOffset)
     const auto difference = measure({{15, "2"}, {16, "1"}, {25, "3"}});
     EXPECT_NEAR(difference[1].at("dc_v"), on[1].at("dc_v") - on[0].at("dc_v"), 1e-3);
 }
+
+TEST_F(HeadlessTest, FigureColumnsAndStatisticsOfTheTestWaves)
+{
+    Result r = Run({"--headless", "--sweeps", "3", "--measure", "--stats"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, StartsWith("sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,"
+                                  "frequency_hz,duty_pct,pos_width_s,neg_width_s,rise_s,fall_s,"
+                                  "overshoot_pct\n"));
+    EXPECT_EQ(r.out.find("fund_hz"), std::string::npos); // no spectrum asked for
+    const size_t stats = r.out.find("channel,figure,current,min,max,mean,std,count\n");
+    ASSERT_NE(stats, std::string::npos);
+    // A row per channel and figure, each counting the three sweeps; channel 2's square has a
+    // duty of one half.
+    std::istringstream rows(r.out.substr(stats));
+    std::string line;
+    std::getline(rows, line);
+    int count = 0;
+    while (std::getline(rows, line)) {
+        ++count;
+        EXPECT_THAT(line, ::testing::EndsWith(",3")) << line;
+    }
+    EXPECT_EQ(count, 2 * 14);
+    EXPECT_THAT(r.out, HasSubstr("\n2,duty_pct,50,50,50,50,0,3\n"));
+
+    r = Run({"--headless", "--measure", "--spectrum", "10"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(",overshoot_pct,fund_hz,thd_pct,thd_db,thdn_pct,snr_db,sinad_db,"
+                                 "sfdr_db,enob_bits\n"));
+    const auto row = MeasuredRow(r.out, 2);
+    EXPECT_NEAR(row.at("fund_hz"), 156.25, 0.156); // the waves' period of 32 samples
+    EXPECT_EQ(Run({"--headless", "--spectrum", "14"}).status, 2);
+}

@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         InstallAlsaConfig(std::filesystem::path(TRAXIS_BIN_DIR) / ".." / "test-home" / "audio-app",
-                          {&Tone1k()});
+                          {&Tone1k(), &Distorted1k()});
         setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
     }
     void SetUp() override
@@ -112,6 +112,46 @@ TEST_F(HeadlessAudio, ReadsTheTonesFrequencyAndRmsAtEveryRateThatSamplesIt)
         }
     }
     EXPECT_EQ(checked, 7); // 1, 2, 5, 10 frames a sample alone; 2, 4, 10 for two channels
+}
+
+// One channel, so that no pair of frames is averaged: the harmonics keep their amplitudes.
+TEST_F(HeadlessAudio, DistortionFiguresOfAToneWithKnownHarmonics)
+{
+    setenv("TRAXIS_AUDIO_DEVICE", Distorted1k().device, 1);
+    std::string error;
+    ASSERT_TRUE(LoadDriver("audio", error)) << error;
+    const DriverConfig table = *driverApi().DVRCONFIG(1);
+    const int fastest = table.sweepRateCount - 1;
+    const int32_t ns = table.sweepTable[fastest];
+    driverApi().ENDDVR();
+    UnloadDriver();
+    const RunResult r = Headless({"--headless", "--measure", "--spectrum", "13", "--sweeps", "2",
+                                  "--config", Config(fastest, ns, false)});
+    setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string header, line;
+    std::getline(lines, header);
+    ASSERT_THAT(header, ::testing::EndsWith(",fund_hz,thd_pct,thd_db,thdn_pct,snr_db,sinad_db,sfdr_db,enob_bits"));
+    int rows = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("1,2,", 0) == 0 || line.rfind("2,2,", 0) == 0)
+            continue;
+        std::vector<double> v;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');)
+            v.push_back(cell == "--" ? std::nan("") : std::stod(cell));
+        ASSERT_EQ(v.size(), 24u) << line;
+        ++rows;
+        EXPECT_NEAR(v[16], 1000.0, 1.0) << line;                                  // fund_hz
+        const double thd = std::hypot(0.01, 0.005);
+        EXPECT_NEAR(v[17], 100 * thd, 100 * thd * 0.01) << line;                  // thd_pct
+        EXPECT_NEAR(v[18], 20 * std::log10(thd), 0.1) << line;                    // thd_db
+        EXPECT_NEAR(v[22], -20 * std::log10(0.01), 0.1) << line;                  // sfdr_db
+        EXPECT_GT(v[20], 80.0) << line;                                           // snr_db
+        EXPECT_NEAR(v[23], (v[21] - 1.76) / 6.02, 1e-3) << line;                 // enob_bits
+    }
+    EXPECT_EQ(rows, 2);
 }
 
 TEST_F(HeadlessAudio, FullScaleSettingSetsTheVolts)

@@ -72,6 +72,20 @@ inline const Wave &Tone1k()
     return w;
 }
 
+// A 1 kHz sine of 0.5 full scale with 1 % of its second and 0.5 % of its third harmonic left,
+// silence right.
+inline const Wave &Distorted1k()
+{
+    static const Wave w{"distorted1k",
+                        [](int64_t i) {
+                            const double x = 2.0 * std::numbers::pi * double(i % 48) / 48.0;
+                            return static_cast<int16_t>(std::lround(
+                                16384 * std::sin(x) + 163.84 * std::sin(2 * x) + 81.92 * std::sin(3 * x)));
+                        },
+                        [](int64_t) { return int16_t{0}; }, 480000, 48};
+    return w;
+}
+
 inline void WriteWave(const Wave &w, const std::filesystem::path &file)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

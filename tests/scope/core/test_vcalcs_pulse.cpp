@@ -97,3 +97,18 @@ TEST(Pulses, FiguresThatCannotBeComputedAreNone)
 }
 
 } // namespace
+
+TEST(Pulses, ATriangleHasNoFlatLevelsAndTakesItsExtremes)
+{
+    std::vector<float> v(800);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const int t = static_cast<int>(i % 100);
+        v[i] = static_cast<float>(t < 50 ? t : 100 - t); // 0..50 and back, period 100
+    }
+    const PulseFigures f = MeasurePulses(v.data(), 800, 1.0, 0.5);
+    EXPECT_NEAR(f.baseVolts, 0.0, 1e-9);
+    EXPECT_NEAR(f.topVolts, 50.0, 1e-9);
+    EXPECT_NEAR(f.overshootPct, 0.0, 1e-9);
+    EXPECT_NEAR(f.riseSeconds, 40.0, 1e-6);
+    EXPECT_NEAR(f.dutyPct, 50.0, 1e-6);
+}
