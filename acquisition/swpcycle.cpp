@@ -104,6 +104,12 @@ SweepCallOuts &sweepCallOuts()
     return callOuts;
 }
 
+std::function<void(CTraxisDoc &live)> &sweepCompletedHook()
+{
+    static std::function<void(CTraxisDoc &)> hook;
+    return hook;
+}
+
 int32_t SweepTarget(const CTraxisDoc &doc)
 {
     return std::max<int32_t>(
@@ -191,8 +197,11 @@ void OnSweepTick()
         CompleteSweep(*live);
     }
 
-    if (sc.sweepComplete)
+    if (sc.sweepComplete) {
         live->UpdateAllViews(nullptr, HINT_SWEEP_COMPLETE);
+        if (sweepCompletedHook())
+            sweepCompletedHook()(*live);
+    }
     else if (static_cast<uint16_t>(live->samplesRead[0]) >
              static_cast<uint16_t>(live->samplesShown[0]))
         live->UpdateAllViews(nullptr, HINT_NEW_SAMPLES);

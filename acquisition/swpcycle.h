@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 class CTraxisDoc;
@@ -62,6 +63,10 @@ struct SweepCallOuts {
 };
 
 SweepCallOuts &sweepCallOuts();
+
+// Called after every completed sweep of the live document, once its views have had the
+// completion hint (the measurements window); empty for none.
+std::function<void(CTraxisDoc &live)> &sweepCompletedHook();
 
 void OnSweepTick();
 void OnSecondTick();

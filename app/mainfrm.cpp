@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainfrm.h"
+#include "app/measwin.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -450,6 +451,10 @@ bool CMainFrame::OnCmdMsg(int id, CCmdUI *ui)
         if (!ui)
             OnSpectrumDisplay();
         return true;
+    case ID_VIEW_MEASUREMENTS:
+        if (!ui)
+            OnMeasurements();
+        return true;
     case ID_VIEW_TOOLBAR:
         // The program has no toolbar.
         if (ui)
@@ -458,6 +463,15 @@ bool CMainFrame::OnCmdMsg(int id, CCmdUI *ui)
     default:
         return CMDIFrameWnd::OnCmdMsg(id, ui);
     }
+}
+
+void CMainFrame::OnMeasurements()
+{
+    if (!measurements_)
+        measurements_ = new CMeasurementsWindow(this);
+    measurements_->show();
+    measurements_->raise();
+    measurements_->activateWindow();
 }
 
 void CMainFrame::OnSpectrumDisplay()

@@ -17,6 +17,7 @@
 class QLabel;
 class QTimer;
 class QToolBar;
+class CMeasurementsWindow;
 class CDialogBar;
 class CDocTemplate;
 
@@ -45,6 +46,9 @@ public:
     // Spectrum Display opens windows of this template.
     void SetSpectrumTemplate(CDocTemplate *docTemplate) { spectrumTemplate_ = docTemplate; }
     void OnSpectrumDisplay();
+    // View > Measurements: shows the measurements window (made at the first use).
+    void OnMeasurements();
+    CMeasurementsWindow *Measurements() const { return measurements_; }
 
     bool OnCmdMsg(int id, CCmdUI *ui) override;
 
@@ -100,6 +104,7 @@ private:
     std::array<QTimer *, 2> timers_{};
     QLabel *loggingPane_ = nullptr;
     CDocTemplate *spectrumTemplate_ = nullptr;
+    CMeasurementsWindow *measurements_ = nullptr;
 };
 
 // The one main frame, or null before it exists and after it is gone.

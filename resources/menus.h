@@ -23,6 +23,8 @@ enum ProgramCommand : int {
     ID_FILE_EXPORT_DATA = 32790,
     ID_PREVIOUS_SWEEP = 32791, // of a recording opened as several sweeps
     ID_NEXT_SWEEP = 32792,
+    // 32780, Export Picture, is the framework's (platform/docview.h).
+    ID_VIEW_MEASUREMENTS = 32781,
 };
 
 enum MenuResourceId : int {

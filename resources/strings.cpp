@@ -29,6 +29,7 @@ const std::map<int, const char *> &Table()
         {32778, "Save Configuration"},
         {32779, "Save Configuration to new file."},
         {32780, "Save a picture of the active window as PNG, SVG or PDF"},
+        {32781, "Show the measurements of the active document with their statistics"},
         // Prompts of the framework's commands.
         {57600, "Create a new document"},
         {57601, "Open an existing Configuration"},

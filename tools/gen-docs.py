@@ -33,8 +33,8 @@ PAGES = {
         "see_also": "traxis(1)",
     },
 }
-SECTION_ORDER = ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "HEADLESS MODE", "DRIVER BUILDS",
-                 "ENVIRONMENT", "EXIT STATUS", "FILES"]
+SECTION_ORDER = ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "HEADLESS MODE", "MEASUREMENTS",
+                 "DRIVER BUILDS", "ENVIRONMENT", "EXIT STATUS", "FILES"]
 
 HEADING = re.compile(r"^(#{1,6}) (.+?)\s*$")
 TAG = re.compile(r"^<!--\s*(readme|man:\s*(.+?))\s*-->\s*$")

@@ -218,9 +218,10 @@ FigureCollector::~FigureCollector()
 
 void FigureCollector::Attach(CTraxisDoc *doc)
 {
-    if (doc_)
+    if (doc_ && attached_)
         doc_->RemoveView(this);
     doc_ = doc;
+    attached_ = doc_ != nullptr;
     if (doc_)
         doc_->AddView(this);
 }

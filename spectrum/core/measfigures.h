@@ -92,8 +92,16 @@ public:
 
     // Measures what `doc` holds now and adds it as one sweep (a document read from a file).
     void CollectNow(CTraxisDoc &doc);
-    // The document whose sweep completions are collected (not owned); nullptr for none.
+    // The document whose sweep completions are collected (not owned; it must outlive the
+    // attachment); nullptr for none.
     void Attach(CTraxisDoc *doc);
+    // Names the document the figures are of without attaching to it: the caller calls
+    // CollectNow itself (a window, which must not keep a closed document alive).
+    void Name(CTraxisDoc *doc)
+    {
+        Attach(nullptr);
+        doc_ = doc;
+    }
     CTraxisDoc *Document() const { return doc_; }
 
     SpectrumChoice spectrum;
@@ -103,6 +111,7 @@ public:
 
 private:
     CTraxisDoc *doc_ = nullptr;
+    bool attached_ = false;
     std::unique_ptr<SpectrumCalculator> calc_;
 };
 

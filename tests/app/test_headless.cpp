@@ -72,7 +72,8 @@ TEST_F(HeadlessTest, MeasuresThreeSweepsOfTheTestWaves)
     while (std::getline(lines, line))
         rows.push_back(line);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], "sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,frequency_hz");
+    EXPECT_EQ(rows[0], "sweep,channel,rms_v,dc_v,pp_v,peak_v,min_v,level_db,period_s,frequency_hz,"
+                       "duty_pct,pos_width_s,neg_width_s,rise_s,fall_s,overshoot_pct");
     for (int i = 1; i <= 6; ++i) {
         EXPECT_THAT(rows[i], StartsWith(std::to_string((i + 1) / 2) + "," +
                                         std::to_string(2 - i % 2) + ","));

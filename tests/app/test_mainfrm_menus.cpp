@@ -51,7 +51,7 @@ TEST_F(AppTest, MenusListTheirItemsAsTheUserSeesThem)
         "  &Export Picture... = 32780", "  Export &Data... = 32790", "  P&rint Setup... = 57606", "  -", "  -",
         "  E&xit = 57665",
         "&Edit", "  &Copy Text = 57634",
-        "&View", "  -", "  &Status Bar = 59393",
+        "&View", "  -", "  &Status Bar = 59393", "  &Measurements = 32781",
         "Se&tup", "  Sweep = 32770", "  Sweep View = 32776", "  -", "  Channel 1 = 32768", "  Channel 2 = 32769",
         "&Log", "  Save = 32771", "  View = 32772", "  -", "  &Previous Sweep\tPgUp = 32791",
         "  &Next Sweep\tPgDn = 32792",
