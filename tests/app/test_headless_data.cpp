@@ -97,7 +97,7 @@ TEST_F(HeadlessDataTest, OpenMeasuresAndExportsEverySweepOfALongRecording)
     EXPECT_FALSE(std::getline(lines, extra));
     EXPECT_THAT(one, testing::StartsWith("1,1,1.4"));
     EXPECT_THAT(two, testing::StartsWith("2,1,1.4"));
-    EXPECT_THAT(two, testing::EndsWith(",500"));
+    EXPECT_THAT(two, testing::HasSubstr(",0.002,500,")); // period and frequency, then the figures
     EXPECT_EQ(Written(), (std::vector<std::string>{"long.csv", "out00000.sr", "out00001.sr"}));
 }
 
