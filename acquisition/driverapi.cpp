@@ -51,6 +51,8 @@ std::string ResolveLibrary(const std::string &which, std::string &searched)
         name = "libtraxisdrv.so";
     else if (which == "audio")
         name = "libtraxisdrv-audio.so";
+    else if (which == "sigrok")
+        name = "libtraxisdrv-sigrok.so";
     if (name.find('/') != std::string::npos)
         return name;
     const std::string dir = ExecutableDirectory();
@@ -180,4 +182,9 @@ bool LoadedDriverIsSimulated()
 bool LoadedDriverIsAudio()
 {
     return loadedHandle != nullptr && LoadedDriverKind() == TRAXIS_KIND_SOUND_INPUT;
+}
+
+bool LoadedDriverIsSigrok()
+{
+    return loadedHandle != nullptr && LoadedDriverKind() == TRAXIS_KIND_INSTRUMENT;
 }

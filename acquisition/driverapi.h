@@ -30,8 +30,8 @@ struct DriverApi {
 DriverApi &driverApi();
 
 // Loads a driver build and binds every export of DriverApi. `which` is "sim"
-// (libtraxisdrv-sim.so), "adapter" (libtraxisdrv.so), "audio" (libtraxisdrv-audio.so) or a
-// library path; a bare file name
+// (libtraxisdrv-sim.so), "adapter" (libtraxisdrv.so), "audio" (libtraxisdrv-audio.so),
+// "sigrok" (libtraxisdrv-sigrok.so) or a library path; a bare file name
 // is looked for beside the running executable first, then in ../lib/traxis relative to it
 // (an installed program), then on the loader's search path.
 // A library named by path is checked first: a file that is not a shared library or is cut
@@ -54,5 +54,10 @@ bool LoadedDriverIsSimulated();
 // True when the bound library is the sound input, which names the capture device and ALSA's
 // reason itself when it has no input.
 bool LoadedDriverIsAudio();
+
+// True when the bound library is the instrument build (libtraxisdrv-sigrok.so, by what it
+// says it is), which names
+// what it scanned, or the device it could not open, itself.
+bool LoadedDriverIsSigrok();
 
 #endif

@@ -40,12 +40,14 @@ typedef struct DriverConfig {
 enum {
     TRAXIS_KIND_PORT_ADAPTER = 0, /* the adapter on a printer port */
     TRAXIS_KIND_SIMULATED = 1,    /* the simulated adapter */
-    TRAXIS_KIND_SOUND_INPUT = 2   /* the sound card's input */
+    TRAXIS_KIND_SOUND_INPUT = 2,  /* the sound card's input */
+    TRAXIS_KIND_INSTRUMENT = 3    /* an oscilloscope through libsigrok */
 };
 
 /* Hardware type codes the program knows besides 1 (adapters of other drivers
-   with the same exports). */
-enum { TRAXIS_TYPE_B = 200, TRAXIS_TYPE_C = 212, TRAXIS_TYPE_D = 216 };
+   with the same exports), and the code of instruments with 8-bit samples, which the program
+   does not list and so draws as it draws the adapter's (256 codes, lists refilled). */
+enum { TRAXIS_TYPE_B = 200, TRAXIS_TYPE_C = 212, TRAXIS_TYPE_D = 216, TRAXIS_TYPE_8BIT = 208 };
 
 /* The caller's window for the rubber-band selection exports: a small table of
    drawing operations, so the driver needs no toolkit. `window` is passed back

@@ -61,6 +61,7 @@ struct PipelineState {
     uint16_t writeIndex = 0;
     uint16_t readIndex = 0;
     bool extNoticeShown = false;
+    uint32_t settingsGeneration = 0;
 };
 
 PipelineState state;
@@ -98,7 +99,10 @@ bool Streaming()
 uint32_t GroupSize()
 {
     const PipelineState &s = state;
-    return s.tables.decimation[s.rateIndex] * s.dualFactor;
+    const uint32_t single = s.tables.decimation[s.rateIndex];
+    if (s.dualFactor == 2 && s.tables.dualDecimation[s.rateIndex] != 0)
+        return s.tables.dualDecimation[s.rateIndex];
+    return single * s.dualFactor;
 }
 
 void RestartGroup()
@@ -110,8 +114,23 @@ void RestartGroup()
 // Every setting ends the sweep in progress: the program arms a new one.
 void Disarm()
 {
+    ++state.settingsGeneration;
     state.status = -1;
     state.phase = Phase::Idle;
+    wake.notify_all();
+}
+
+// The high-pass follows the source's own frame rate: fixed for a source with one rate, that
+// of the rate in use for one whose rate follows the sweep rate.
+void UpdateHighPass()
+{
+    PipelineState &s = state;
+    double frameHz = s.rateHz;
+    if (frameHz == 0 && s.rateIndex < s.tables.rateCount && s.tables.sweepNs[s.rateIndex] > 0) {
+        const double group = std::max<uint32_t>(1, GroupSize());
+        frameHz = group * 1e9 / (static_cast<double>(s.tables.sweepNs[s.rateIndex]) * s.dualFactor);
+    }
+    s.acCoefficient = std::exp(-2.0 * std::numbers::pi * kCaptureHighPassHz / std::max(1.0, frameHz));
 }
 
 bool NeedsSamples()
@@ -262,8 +281,13 @@ void MarkGap()
 
 void CaptureLoop(CaptureSource *source, std::string stoppedMessage)
 {
+    struct Ending {
+        CaptureSource *source;
+        ~Ending() { source->ThreadEnds(); }
+    } ending{source};
     using Clock = std::chrono::steady_clock;
     const unsigned period = std::clamp(source->PeriodFrames(), 1u, 65536u);
+    const bool pacedWhenIdle = source->RateHz() != 0;
     const double rate = std::max(1u, source->RateHz()) * kIdlePaceMargin;
     std::vector<int16_t> frames(2 * static_cast<size_t>(period));
     double budget = 0.0;
@@ -271,12 +295,14 @@ void CaptureLoop(CaptureSource *source, std::string stoppedMessage)
     std::string error;
     for (;;) {
         bool paced = false;
+        uint32_t generation = 0;
         {
             std::unique_lock<std::mutex> lock(InterruptLock());
             if (stopCapture.load())
                 return;
+            generation = state.settingsGeneration;
             const auto now = Clock::now();
-            if (NeedsSamples()) {
+            if (NeedsSamples() || !pacedWhenIdle) {
                 last = now;
             } else {
                 budget = std::min(budget + std::chrono::duration<double>(now - last).count() * rate,
@@ -295,10 +321,16 @@ void CaptureLoop(CaptureSource *source, std::string stoppedMessage)
             Report(stoppedMessage + ": " + error);
             return;
         }
-        if (n == CaptureSource::kOverrun) {
+        if (n == CaptureSource::kOverrun || n == CaptureSource::kRestarted) {
+            if (n == CaptureSource::kRestarted)
+                state.filterPrimed = false;
             MarkGap();
             continue;
         }
+        if (n < 0)
+            continue;
+        if (state.setup.dropFramesAcrossSettings && generation != state.settingsGeneration)
+            continue;
         if (paced)
             budget -= static_cast<double>(n);
         Feed(frames.data(), n);
@@ -327,14 +359,29 @@ void PipelineUseTables(const CaptureTables &tables, unsigned rateHz, const Captu
     s.tables = tables;
     s.setup = setup;
     s.rateHz = rateHz;
-    s.acCoefficient = std::exp(-2.0 * std::numbers::pi * kCaptureHighPassHz / std::max(1u, rateHz));
     s.rateIndex = std::clamp<int16_t>(s.rateIndex, 0, static_cast<int16_t>(std::max<int16_t>(s.tables.rateCount - 1, 0)));
     for (Channel &c : s.channel)
         c.range = std::clamp<int16_t>(c.range, 0, static_cast<int16_t>(std::max<int16_t>(s.tables.rangeCount - 1, 0)));
     RestartGroup();
+    UpdateHighPass();
 }
 
 const CaptureTables &PipelineTables() { return state.tables; }
+
+bool PipelineNeedsSamples()
+{
+    Guard lock(InterruptLock());
+    return NeedsSamples();
+}
+
+void PipelineWaitForWork(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(InterruptLock());
+    const uint32_t generation = state.settingsGeneration;
+    wake.wait_for(lock, std::chrono::milliseconds(timeoutMs), [generation] {
+        return stopCapture.load() || NeedsSamples() || state.settingsGeneration != generation;
+    });
+}
 
 bool PipelineStart(CaptureSource *source, const std::string &stoppedMessage)
 {
@@ -386,6 +433,8 @@ int16_t PipelineSetSweep(int16_t rateIndex)
     if (rateIndex >= 0 && rateIndex < s.tables.rateCount)
         s.rateIndex = rateIndex;
     RestartGroup();
+    if (s.rateHz == 0)
+        UpdateHighPass();
     Disarm();
     return 0;
 }
@@ -404,7 +453,7 @@ int16_t PipelineSetTrigger(int16_t mode, int16_t level, int16_t source)
     PipelineState &s = state;
     s.triggerMode = mode;
     s.triggerSource = static_cast<uint16_t>(source);
-    s.levelCode = (TriggerLevelByte(level) - 128) * 256;
+    s.levelCode = (TriggerLevelByte(level) - 128) * (s.setup.codeBits == 8 ? 1 : 256);
     if (mode != 0 && s.triggerSource >= 2 && !s.extNoticeShown) {
         s.extNoticeShown = true;
         if (!s.setup.noExternalTrigger.empty())
@@ -429,6 +478,8 @@ int16_t PipelineSetChannels(int16_t mask)
     if (factor != state.dualFactor) {
         state.dualFactor = factor;
         RestartGroup();
+        if (state.rateHz == 0)
+            UpdateHighPass();
     }
     Disarm();
     return 0;

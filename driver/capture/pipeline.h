@@ -29,6 +29,8 @@ struct CaptureTables {
     int16_t rangeCount = 0;
     int32_t sweepNs[kCaptureMaxRates + 1] = {}; // 0-terminated, slowest first
     uint32_t decimation[kCaptureMaxRates] = {}; // source frames per delivered sample, one channel
+    // The same with both channels where the source then runs slower (0: twice the above).
+    uint32_t dualDecimation[kCaptureMaxRates] = {};
     int16_t rateCount = 0;
     int16_t firstBlockRate = 0;
 };
@@ -41,12 +43,18 @@ struct CaptureSetup {
     // Two channels share the source's frames, so each gets every other one (the sample
     // interval doubles, as the program expects of type D).
     bool twoChannelsShareRate = true;
+    // Bits of the delivered codes: 16 (-32768 to 32767) or 8 (-128 to 127); the software
+    // trigger's level is set on the same scale.
+    int codeBits = 16;
+    // Frames read while a setting changed are dropped (a source that restarts on settings:
+    // they belong to the old ones).
+    bool dropFramesAcrossSettings = false;
     // Shown once when a sweep asks for the external trigger, which the source lacks.
     std::string noExternalTrigger;
 };
 
-// Installs new tables for a source running at `rateHz`; the channel settings are kept
-// where the new tables still have them.
+// Installs new tables for a source running at `rateHz` (0: each rate's own, from the
+// tables); the channel settings are kept where the new tables still have them.
 void PipelineUseTables(const CaptureTables &tables, unsigned rateHz, const CaptureSetup &setup);
 // The tables in use (their arrays stay where they are while the library is loaded).
 const CaptureTables &PipelineTables();
@@ -59,6 +67,13 @@ void PipelineStop();
 bool PipelineRunning();
 // Back to the state at load.
 void PipelineReset();
+
+// True while the armed sweep still takes samples (waiting for its trigger, delaying or
+// collecting).
+bool PipelineNeedsSamples();
+// For a source that is idle between sweeps: waits up to `timeoutMs` until a sweep needs
+// samples, a setting changes or the capture thread is asked to stop.
+void PipelineWaitForWork(int timeoutMs);
 
 // The setting and acquisition operations.
 int16_t PipelineSetRange(int16_t channel, int16_t range);
