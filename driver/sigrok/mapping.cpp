@@ -12,6 +12,10 @@ namespace {
 constexpr int64_t kNsPerSecond = 1000000000;
 // The slowest sweep rate offered (the longest interval DriverConfig's table holds well).
 constexpr int64_t kSlowestIntervalNs = 2000000000;
+// The slowest rate of a device whose clock is a free range (a generator such as the demo):
+// the program starts such a device at its slowest rate, where a sweep of its default
+// length then still takes a second rather than minutes.
+constexpr int64_t kSlowestRangeIntervalNs = 1000000;
 
 std::string Lower(std::string text)
 {
@@ -26,12 +30,12 @@ bool StartsWith(const std::string &text, const char *prefix)
 }
 
 // The 1-2-5 series of whole-nanosecond intervals, fastest first.
-std::vector<int64_t> OneTwoFiveIntervals()
+std::vector<int64_t> OneTwoFiveIntervals(int64_t slowestNs = kSlowestIntervalNs)
 {
     std::vector<int64_t> out;
-    for (int64_t decade = 1; decade <= kSlowestIntervalNs; decade *= 10)
+    for (int64_t decade = 1; decade <= slowestNs; decade *= 10)
         for (int64_t step : {1, 2, 5})
-            if (decade * step <= kSlowestIntervalNs)
+            if (decade * step <= slowestNs)
                 out.push_back(decade * step);
     return out;
 }
@@ -59,7 +63,7 @@ std::vector<Candidate> DirectRates(const InstrumentInfo &info)
             if (const int64_t ns = WholeInterval(r))
                 out.push_back({ns, {r, 1, 0, -1}});
     } else if (info.rateMax > 0) {
-        for (int64_t ns : OneTwoFiveIntervals()) {
+        for (int64_t ns : OneTwoFiveIntervals(kSlowestRangeIntervalNs)) {
             const uint64_t r = static_cast<uint64_t>(kNsPerSecond / ns);
             if (kNsPerSecond % ns == 0 && RateSettable(info, r))
                 out.push_back({ns, {r, 1, 0, -1}});
@@ -73,12 +77,12 @@ std::vector<Candidate> DirectRates(const InstrumentInfo &info)
     return out;
 }
 
-void AddSlowerByDecimation(std::vector<Candidate> &rates)
+void AddSlowerByDecimation(std::vector<Candidate> &rates, int64_t slowestNs)
 {
     if (rates.empty())
         return;
     const Candidate slowest = rates.back();
-    for (int64_t ns : OneTwoFiveIntervals()) {
+    for (int64_t ns : OneTwoFiveIntervals(slowestNs)) {
         if (ns <= slowest.intervalNs || ns % slowest.intervalNs != 0)
             continue;
         RatePlan plan = slowest.plan;
@@ -250,7 +254,7 @@ InstrumentTables BuildInstrumentTables(const InstrumentInfo &info, const int cho
         rates = TimebaseRates(info, timebaseRates);
     } else {
         rates = DirectRates(info);
-        AddSlowerByDecimation(rates);
+        AddSlowerByDecimation(rates, info.rates.empty() ? kSlowestRangeIntervalNs : kSlowestIntervalNs);
     }
     // The slowest first, as the program's table runs; at most what the table holds.
     std::sort(rates.begin(), rates.end(),
