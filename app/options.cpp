@@ -104,7 +104,7 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
     return {
         {"driver", 0, A::Required, "WHICH",
          "driver build: sim (simulated adapter, default), adapter, audio (the sound card's input), "
-         "or the path of a driver library",
+         "sigrok (an oscilloscope through libsigrok), or the path of a driver library",
          kBothModes,
          [&o](const char *value, std::string &error) {
              o.driver = value;

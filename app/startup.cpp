@@ -105,7 +105,7 @@ std::string MissingAdapterNotice()
 {
     const HardwareSelection &hw = hardwareSelection();
     if (hw.driverConfig == nullptr || hw.driverConfig->hardwareType != -1 ||
-        LoadedDriverIsSimulated() || LoadedDriverIsAudio())
+        LoadedDriverIsSimulated() || LoadedDriverIsAudio() || LoadedDriverIsSigrok())
         return {};
     return "no adapter: the driver finds no printer port /" + std::to_string(hw.portIndex + 1) +
            " (hardware type -1), so no sweeps will arrive";
@@ -120,6 +120,15 @@ std::string MissingInputPaneNotice()
         return "no sound input: the capture device \"" +
                EscapeControlBytes(device && *device ? device : "default") +
                "\" cannot be opened (hardware type -1), so no sweeps will arrive";
+    }
+    if (hw.driverConfig != nullptr && hw.driverConfig->hardwareType == -1 && LoadedDriverIsSigrok()) {
+        // The driver has named what it scanned, or the device it could not open, on stderr.
+        const char *device = std::getenv("TRAXIS_SIGROK_DEVICE");
+        return device && *device
+                   ? "no instrument: \"" + EscapeControlBytes(device) +
+                         "\" cannot be used (hardware type -1), so no sweeps will arrive"
+                   : std::string("no instrument found (hardware type -1; set TRAXIS_SIGROK_DEVICE, "
+                                 "e.g. to demo), so no sweeps will arrive");
     }
     return MissingAdapterNotice();
 }

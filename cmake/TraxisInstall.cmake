@@ -67,7 +67,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-channel storage scope and spectrum an
 set(CPACK_PACKAGE_DESCRIPTION
     "TRAXIS turns a PC and a small acquisition adapter on a parallel port into a two-channel\n"
     "digital storage scope with a spectrum analyser. A simulated adapter build shows test\n"
-    "waves without any hardware.")
+    "waves without any hardware; the sound-input build uses the sound card, and the\n"
+    "instrument build the USB and network oscilloscopes libsigrok supports.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -75,6 +76,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so not seen by the library scan: the toolkit's display plugins and the
-# fonts the views draw with.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+# fonts the views draw with; libsigrok for the instrument build (named, as the program loads
+# that build only when asked), and the firmware its small USB scopes load at start.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, libsigrok4")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sigrok-firmware-fx2lafw")
 include(CPack)

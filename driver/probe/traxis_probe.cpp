@@ -68,13 +68,14 @@ std::vector<CommandLineOption> OptionTable(Options &o, bool &help, bool &version
     return {
         {"driver", 0, A::Required, "WHICH",
          "driver build: sim (default, libtraxisdrv-sim.so), adapter (libtraxisdrv.so), audio "
-         "(libtraxisdrv-audio.so) or a library path; found beside this program first",
+         "(libtraxisdrv-audio.so), sigrok (libtraxisdrv-sigrok.so: lists every instrument "
+         "found) or a library path; found beside this program first",
          1,
          [&o](const char *value, std::string &error) {
              o.driver = value;
              if (*value != '\0')
                  return true;
-             error = "--driver needs sim, adapter, audio or a library path";
+             error = "--driver needs sim, adapter, audio, sigrok or a library path";
              return false;
          }},
         {"rate", 0, A::Required, "I", "sweep-rate index (default 11)", 1,
@@ -140,6 +141,7 @@ void PrintConfig(const DriverConfig &c, const Options &o)
     std::printf("# driver: %s (%s)\n", o.driver.c_str(),
                 kind == TRAXIS_KIND_SIMULATED     ? "simulated adapter"
                 : kind == TRAXIS_KIND_SOUND_INPUT ? "sound input"
+                : kind == TRAXIS_KIND_INSTRUMENT  ? "instrument through libsigrok"
                                                   : "adapter on a printer port");
     std::printf("# printer port: /%d\n", o.portIndex + 1);
     if (c.hardwareType != -1) {
@@ -151,6 +153,10 @@ void PrintConfig(const DriverConfig &c, const Options &o)
     } else if (kind == TRAXIS_KIND_SOUND_INPUT) {
         std::printf("# hardware type: -1 (the audio capture device could not be opened; "
                     "the driver said why on stderr)\n");
+    } else if (kind == TRAXIS_KIND_INSTRUMENT) {
+        std::printf("# hardware type: -1 (no instrument could be used; the driver said why on "
+                    "stderr)
+");
     } else {
         std::printf("# hardware type: -1 (printer port /%d not found: no parport%d in "
                     "/proc/sys/dev/parport, or it could not be opened)\n",
@@ -214,6 +220,9 @@ int main(int argc, char **argv)
         return Fail(error);
     const DriverApi &api = driverApi();
 
+    // The instrument build lists every device it finds, with its tables, as it scans.
+    if (LoadedDriverKind() == TRAXIS_KIND_INSTRUMENT)
+        setenv("TRAXIS_SIGROK_LIST", "1", 0);
     const DriverConfig *config = api.DVRCONFIG(o.portIndex);
     if (!config)
         return Fail("DVRCONFIG returned no configuration record");
