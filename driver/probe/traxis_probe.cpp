@@ -155,8 +155,7 @@ void PrintConfig(const DriverConfig &c, const Options &o)
                     "the driver said why on stderr)\n");
     } else if (kind == TRAXIS_KIND_INSTRUMENT) {
         std::printf("# hardware type: -1 (no instrument could be used; the driver said why on "
-                    "stderr)
-");
+                    "stderr)\n");
     } else {
         std::printf("# hardware type: -1 (printer port /%d not found: no parport%d in "
                     "/proc/sys/dev/parport, or it could not be opened)\n",

@@ -356,6 +356,7 @@ int16_t SetChannels(int16_t mask)
 }
 
 constexpr BackendOps kSigrokOps = {
+    .kind = TRAXIS_KIND_INSTRUMENT,
     .configure = Configure,
     .attach = nullptr,
     .calibratesPort = false,

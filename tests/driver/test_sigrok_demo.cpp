@@ -57,6 +57,7 @@ void ExpectSine(const std::vector<int16_t> &s, double peak, const std::string &w
 TEST_F(InstrumentBuild, DemoChannelsFollowItsWavesAtEveryRateAndRange)
 {
     const DriverConfig *c = Open("demo");
+    EXPECT_EQ(DVRKIND(), TRAXIS_KIND_INSTRUMENT);
     ASSERT_EQ(c->hardwareType, TRAXIS_TYPE_D);
     ASSERT_EQ(c->rangeCount, 11);
     EXPECT_EQ(c->rangeTable[0], 20000);
