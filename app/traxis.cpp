@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/traxis.h"
 
+#include "platform/screenfit.h"
+
 #include <QApplication>
 
 #include <clocale>
@@ -131,7 +133,8 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
         error = "the main window could not be created";
         return false;
     }
-    // 5. Shown at a size that leaves the first scope window room for its whole picture.
+    // 5. Shown at a size that leaves the first scope window room for its whole picture, and
+    // never larger than the screen: title bar and status bar on it.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
         const QSize want(std::min(avail.width(), 1000), std::min(avail.height(), 800));
@@ -139,6 +142,7 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
         frame_->move(avail.topLeft() + QPoint((avail.width() - want.width()) / 2,
                                               (avail.height() - want.height()) / 2));
     }
+    KeepOnScreen(frame_.get());
     frame_->show();
     if (QLayout *layout = frame_->layout())
         layout->activate();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/helpwin.h"
 
+#include "platform/screenfit.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QHBoxLayout>
@@ -93,6 +95,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addLayout(searchRow);
     layout->addWidget(split_, 1);
     resize(980, 720);
+    KeepOnScreen(this); // a small screen gets a smaller window
 
     connect(search_, &QLineEdit::textChanged, this, [this](const QString &t) { Find(t); });
     connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {

@@ -13,6 +13,8 @@
 
 #include "app/headless.h"
 #include "app_fixture.h"
+
+#include <QScreen>
 #include "platform/helpwin.h"
 #include "platform/mdichild.h"
 #include "platform/mdimenu.h"
@@ -49,6 +51,9 @@ TEST_F(AppTest, HelpIndexAndF1ShowTheManualWithItsContents)
     EXPECT_GE(help->Contents()->topLevelItemCount(), 1);
     EXPECT_GE(help->Contents()->topLevelItem(0)->childCount(), 8); // the manual's chapters
     EXPECT_FALSE(help->testAttribute(Qt::WA_QuitOnClose)); // closing the main window still ends the program
+    QTest::qWait(20);
+    EXPECT_TRUE(help->screen()->availableGeometry().contains(help->frameGeometry())) << "on the screen whole";
+    EXPECT_TRUE(frame->screen()->availableGeometry().contains(frame->frameGeometry()));
     // Every title the contents list first shows stands whole in the pane: none is cut short
     // and none needs the pane scrolled sideways.
     QTreeWidget *contents = help->Contents();

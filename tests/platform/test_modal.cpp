@@ -4,11 +4,13 @@
 // the toolkit's own file prompt shows its columns whole.
 #include "platform/docview.h"
 #include "platform/modal.h"
+#include "platform/screenfit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QScreen>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -38,6 +40,42 @@ TEST(ExecModal, TheWindowActiveBeforeADialogIsActiveAgainAfterIt)
         EXPECT_TRUE(wasActive);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; })) << accept;
     }
+}
+
+TEST(ScreenFit, AWindowAndItsFrameStayWithinTheAvailableArea)
+{
+    // An 800 x 600 area below a 24-pixel panel; a frame with a 20-pixel title bar and 2-pixel
+    // borders.
+    const QRect area(0, 24, 800, 576);
+    const QMargins frame(2, 20, 2, 2);
+    struct Case {
+        QSize size;
+        QPoint topLeft;
+        QRect fitted;
+    };
+    for (const Case &c : {
+             Case{{1000, 800}, {-100, -100}, {2, 44, 796, 554}},  // cut to the area, frame inside
+             Case{{400, 300}, {100, 100}, {102, 120, 400, 300}},  // fits where it is
+             Case{{400, 300}, {700, 500}, {398, 298, 400, 300}},  // moved back in, whole
+             Case{{800, 300}, {0, 0}, {2, 44, 796, 300}},         // only as wide as the area allows
+         }) {
+        EXPECT_EQ(FittedGeometry(area, frame, c.size, c.topLeft), c.fitted) << c.size.width() << "x" << c.size.height();
+    }
+}
+
+TEST(ScreenFit, ADialogLargerThanTheScreenOpensWithinIt)
+{
+    QDialog dialog;
+    dialog.resize(5000, 4000);
+    bool within = false;
+    QRect shown;
+    QTimer::singleShot(0, &dialog, [&] {
+        within = QTest::qWaitFor([&] { return dialog.screen()->availableGeometry().contains(dialog.frameGeometry()); }, 2000);
+        shown = dialog.frameGeometry();
+        dialog.accept();
+    });
+    ExecModal(dialog);
+    EXPECT_TRUE(within) << shown.width() << "x" << shown.height();
 }
 
 TEST(FilePrompt, TheToolkitsOwnPromptShowsItsColumnsWhole)
