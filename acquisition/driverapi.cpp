@@ -179,6 +179,18 @@ bool LoadedDriverIsSimulated()
     return loadedHandle != nullptr && LoadedDriverKind() == TRAXIS_KIND_SIMULATED;
 }
 
+std::string LoadedDriverName()
+{
+    if (loadedHandle == nullptr)
+        return {};
+    std::string name = std::filesystem::path(loadedFile).filename().string();
+    if (name.rfind("lib", 0) == 0)
+        name.erase(0, 3);
+    if (const size_t so = name.find(".so"); so != std::string::npos)
+        name.resize(so);
+    return name;
+}
+
 bool LoadedDriverIsAudio()
 {
     return loadedHandle != nullptr && LoadedDriverKind() == TRAXIS_KIND_SOUND_INPUT;

@@ -73,6 +73,8 @@ void CompleteSweep(CTraxisDoc &doc)
         Status(STATUS_LOG);
         WriteLogRecord();
     }
+    if (sweepCallOuts().completed)
+        sweepCallOuts().completed(doc);
     Status(STATUS_HOLD);
 }
 

@@ -60,6 +60,8 @@ struct SweepCallOuts {
     // could be written.
     bool (*writeLog)(std::string &error) = nullptr;
     std::time_t (*now)() = nullptr;
+    // Told of each completed sweep of `doc` once it is measured and logged.
+    void (*completed)(const CTraxisDoc &doc) = nullptr;
 };
 
 SweepCallOuts &sweepCallOuts();

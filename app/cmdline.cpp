@@ -4,6 +4,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstring>
 
 namespace {
@@ -41,8 +42,9 @@ bool IsShortOption(const std::vector<CommandLineOption> &options, const char *wo
 }
 
 // The words getopt_long is to see: without the toolkit's one-dash options and their values.
+// `joined` keeps the "--name=VALUE" words made for OptionalWord entries.
 std::vector<char *> OurWords(int argc, char **argv, const std::vector<CommandLineOption> &options,
-                             const CommandLineRules &rules)
+                             const CommandLineRules &rules, std::deque<std::string> &joined)
 {
     std::vector<char *> words{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -63,6 +65,10 @@ std::vector<char *> OurWords(int argc, char **argv, const std::vector<CommandLin
             const CommandLineOption *o = Find(options, word + 2, rules.mode);
             if (o && o->arg == OptionArg::Required && i + 1 < argc)
                 words.push_back(argv[++i]);
+            else if (o && o->arg == OptionArg::OptionalWord && i + 1 < argc && argv[i + 1][0] != '-') {
+                joined.push_back(std::string(word) + "=" + argv[++i]);
+                words.back() = joined.back().data();
+            }
         }
     }
     words.push_back(nullptr);
@@ -117,6 +123,8 @@ std::string Usage(const CommandLineOption &o)
         text += std::string(" ") + o.valueName;
     else if (o.arg == OptionArg::Optional)
         text += std::string("[=") + o.valueName + "]";
+    else if (o.arg == OptionArg::OptionalWord)
+        text += std::string(" [") + o.valueName + "]";
     return text;
 }
 
@@ -130,7 +138,8 @@ bool ParseCommandLine(int argc, char **argv, const std::vector<CommandLineOption
         if (error.empty())
             error = message.empty() ? "bad command line" : message;
     };
-    std::vector<char *> words = OurWords(argc, argv, options, rules);
+    std::deque<std::string> joined;
+    std::vector<char *> words = OurWords(argc, argv, options, rules, joined);
     const int count = static_cast<int>(words.size()) - 1;
 
     std::string shortOptions = "-:"; // words in order; ':' for a missing value

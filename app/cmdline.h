@@ -13,6 +13,8 @@ enum class OptionArg {
     None,     // --name
     Required, // --name VALUE or --name=VALUE
     Optional, // --name or --name=VALUE (never the next word)
+    // --name, --name=VALUE, or --name VALUE when the next word does not begin with '-'.
+    OptionalWord,
 };
 
 struct CommandLineOption {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include <poll.h>
+
 #include "acquisition/cformat.h"
 #include "acquisition/driverapi.h"
 #include "acquisition/swpcycle.h"
@@ -22,6 +24,8 @@
 #include "files/recorded.h"
 #include "files/textio.h"
 #include "files/wconfig.h"
+#include "remote/scpiinstrument.h"
+#include "remote/scpiserver.h"
 #include "scope/core/vcalcs.h"
 #include "spectrum/core/measfigures.h"
 #include "spectrum/core/wspecvw_plot.h"
@@ -153,7 +157,34 @@ enum class RunEnd { Completed, Signalled, TimedOut, OutputFailed };
 // The two timers of the window program, as deadlines on the monotonic clock, until the
 // requested sweeps are complete, a signal asks to stop, --timeout runs out or the
 // measurements cannot be written.
-RunEnd RunCycle(const ProgramOptions &opt, SweepCounter &counter)
+// Sleeps until `until`, serving the remote-control clients meanwhile when there is a server.
+void WaitUntil(std::chrono::steady_clock::time_point until, ScpiServer *server)
+{
+    using Clock = std::chrono::steady_clock;
+    if (server == nullptr) {
+        std::this_thread::sleep_until(until);
+        return;
+    }
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= until || stopRequested)
+            return;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now);
+        const std::vector<ScpiServer::Watch> watches = server->Watches();
+        std::vector<pollfd> fds;
+        for (const ScpiServer::Watch &w : watches)
+            fds.push_back({w.fd, static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+        if (poll(fds.data(), fds.size(), static_cast<int>(left.count())) > 0)
+            for (const pollfd &p : fds)
+                if (p.revents != 0)
+                    server->OnReady(p.fd, (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0,
+                                    (p.revents & POLLOUT) != 0);
+        server->Service();
+    }
+}
+
+RunEnd RunCycle(const ProgramOptions &opt, SweepCounter &counter, ScpiServer *server,
+                const bool &exitAsked)
 {
     using Clock = std::chrono::steady_clock;
     const auto fastPeriod = std::chrono::milliseconds(55);
@@ -173,11 +204,11 @@ RunEnd RunCycle(const ProgramOptions &opt, SweepCounter &counter)
             return RunEnd::Signalled;
         if (!counter.outputError.empty())
             return RunEnd::OutputFailed;
-        if (counter.completed >= opt.sweeps)
+        if (exitAsked || (!opt.scpi && counter.completed >= opt.sweeps))
             return RunEnd::Completed;
         if (Clock::now() >= deadline)
             return RunEnd::TimedOut;
-        std::this_thread::sleep_until(std::min({nextFast, nextSlow, deadline}));
+        WaitUntil(std::min({nextFast, nextSlow, deadline}), server);
         if (stopRequested)
             continue;
         const auto now = Clock::now();
@@ -193,6 +224,8 @@ RunEnd RunCycle(const ProgramOptions &opt, SweepCounter &counter)
             if (nextSlow < now)
                 nextSlow = now + slowPeriod;
         }
+        if (server)
+            server->Service();
     }
 }
 
@@ -289,7 +322,28 @@ int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
         std::fputs(MeasureHeader(spectrum).c_str(), stdout);
         FlushStdout(counter.outputError);
     }
-    const RunEnd end = RunCycle(opt, counter);
+    // Remote control: the clients are served between the ticks of the cycle.
+    bool exitAsked = false;
+    std::unique_ptr<ScpiInstrument> instrument;
+    std::unique_ptr<ScpiServer> server;
+    if (opt.scpi) {
+        ScpiHost host;
+        host.model = LoadedDriverName();
+        host.version = ProgramVersion();
+        host.resetSettings = ResetLiveSettings;
+        host.exit = [&exitAsked] { exitAsked = true; };
+        instrument = std::make_unique<ScpiInstrument>(std::move(host));
+        server = std::make_unique<ScpiServer>(*instrument);
+        if (!server->Listen(opt.scpiAddress, opt.scpiPort, error)) {
+            doc->RemoveView(&exporter);
+            doc->RemoveView(&counter);
+            return Fail(error, 1);
+        }
+        PrintErrorLine("remote control (SCPI) on " + server->Endpoint());
+    }
+    const RunEnd end = RunCycle(opt, counter, server.get(), exitAsked);
+    server.reset();
+    instrument.reset();
     doc->RemoveView(&exporter);
     doc->RemoveView(&counter);
     figures.Attach(nullptr);
@@ -303,6 +357,9 @@ int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
         !pictureWriter(*doc, opt.picturePath, error))
         return Fail(error, 1);
     doc.reset();
+    // A remote-control run ends when it is told to, by whichever means.
+    if (opt.scpi && (end == RunEnd::Signalled || end == RunEnd::TimedOut))
+        return frame.errors == 0 ? 0 : 1;
     switch (end) {
     case RunEnd::Signalled: {
         const int signal = stopRequested;

@@ -17,11 +17,13 @@
 #include "acquisition/traxidoc.h"
 #include "app/headless.h"
 #include "app/mainfrm.h"
+#include "app/remote.h"
 #include "app/options.h"
 #include "app/scopepicture.h"
 #include "app/starterror.h"
 #include "app/startup.h"
 #include "app/traxis.h"
+#include "remote/scpiserver.h"
 #include "platform/scaling.h"
 
 namespace {
@@ -156,6 +158,18 @@ int RunWindowProgram(int argc, char **argv, const ProgramOptions &options)
             return 1;
         }
         app.ArrangeForMeasurement(options.spectrumExponent, options.maximised, options.sweepRate);
+        std::unique_ptr<RemoteControl> remote;
+        if (options.scpi) {
+            remote = std::make_unique<RemoteControl>();
+            if (!remote->Start(options.scpiAddress, options.scpiPort, error)) {
+                remote.reset();
+                app.ExitInstance();
+                UnloadDriver();
+                ReportStartupError(error);
+                return 1;
+            }
+            PrintErrorLine("remote control (SCPI) on " + remote->Server()->Endpoint());
+        }
         std::unique_ptr<FirstSweepWatch> watch;
         CDocument *live = documentState().liveDocument;
         const bool watchSweep = options.quitAfterFirstSweep || !options.screenshotPath.empty();
@@ -182,6 +196,7 @@ int RunWindowProgram(int argc, char **argv, const ProgramOptions &options)
         if (watch)
             watch->Detach();
         watch.reset();
+        remote.reset();
         app.ExitInstance();
     }
     UnloadDriver();

@@ -264,6 +264,21 @@ void CMainFrame::ShowLogging(bool on)
 
 QString CMainFrame::LoggingPaneText() const { return loggingPane_ ? loggingPane_->text() : QString(); }
 
+void CMainFrame::SetRemotePane(const QString &text)
+{
+    if (!remotePane_) {
+        QStatusBar *status = statusBar();
+        remotePane_ = new QLabel(status);
+        remotePane_->setTextFormat(Qt::PlainText);
+        remotePane_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        remotePane_->setObjectName(QStringLiteral("remotePane"));
+        status->addPermanentWidget(remotePane_);
+    }
+    remotePane_->setText(text);
+}
+
+QString CMainFrame::RemotePaneText() const { return remotePane_ ? remotePane_->text() : QString(); }
+
 QString CMainFrame::GetMessageString(int id) const { return CommandPrompt(id); }
 
 // ---- bars ------------------------------------------------------------------------------

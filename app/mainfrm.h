@@ -71,6 +71,10 @@ public:
     // The text pane `pane` (0..5) shows, and how often it was redrawn with a new text.
     QString PaneText(int pane) const;
     int PaneRefreshCount(int pane) const;
+    // The remote-control pane, added at the right end of the status bar the first time it
+    // is given a text (the program serves remote control); "" while there is none.
+    void SetRemotePane(const QString &text);
+    QString RemotePaneText() const;
     bool BarsDisabled() const { return barsDisabled_ != 0; }
     QTimer *SweepTimer() const { return timers_[0]; }
     QTimer *SecondTimer() const { return timers_[1]; }
@@ -97,6 +101,7 @@ private:
     std::array<QString, 6> paneTexts_;
     std::array<QLabel *, 6> panes_{};
     std::array<int, 6> paneRefreshes_{};
+    QLabel *remotePane_ = nullptr;
     int16_t pane1Changed_ = 0;
     bool panesPosted_ = false;
     int16_t lastState_ = -1;

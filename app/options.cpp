@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "files/datafiles.h"
 #include "files/textio.h"
+#include "remote/scpiserver.h"
 
 #ifndef TRAXIS_VERSION
 #define TRAXIS_VERSION "unknown"
@@ -173,6 +174,15 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
              o.exportBases.emplace_back(value);
              return true;
          }},
+        {"scpi", 0, A::OptionalWord, "[ADDRESS:]PORT",
+         "serve remote control (SCPI over TCP) on PORT of ADDRESS; alone: 127.0.0.1:5025. There "
+         "is no authentication. With --headless the run goes on until SIGINT, SIGTERM, --timeout "
+         "or :SYSTem:EXIT (exit status 0)",
+         kBothModes,
+         [&o](const char *value, std::string &error) {
+             o.scpi = true;
+             return ParseScpiEndpoint(value ? value : "", o.scpiAddress, o.scpiPort, error);
+         }},
         {"quit-after-first-sweep", 0, A::None, nullptr, nullptr, kWindowMode, Set(o.quitAfterFirstSweep)},
         {"run-for-ms", 0, A::Required, "N", nullptr, kWindowMode,
          [&o](const char *value, std::string &error) {
@@ -305,6 +315,8 @@ std::string UsageText()
            "an adapter (the driver reports hardware type -1) both modes say so on stderr\n"
            "and go on.\n";
 }
+
+std::string ProgramVersion() { return TRAXIS_VERSION; }
 
 std::string VersionText()
 {

@@ -4,6 +4,7 @@
 #ifndef TRAXIS_APP_OPTIONS_H
 #define TRAXIS_APP_OPTIONS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct ProgramOptions {
     std::string openFile;       // --open FILE: a recorded document instead of sweeps
     std::vector<std::string> exportBases; // --export BASE.EXT, at most one per format
     bool stats = false;         // --stats
+
+    // Both modes: --scpi [ADDRESS:]PORT, remote control over TCP.
+    bool scpi = false;
+    std::string scpiAddress;
+    uint16_t scpiPort = 0;
 };
 
 // True when the arguments ask for the headless mode (--headless).
@@ -56,6 +62,8 @@ bool ParseProgramOptions(int argc, char **argv, ProgramMode mode, ProgramOptions
 // The text of --help (both modes) and of --version.
 std::string UsageText();
 std::string VersionText();
+// The version alone ("1.2").
+std::string ProgramVersion();
 
 // Prints the text `info` asks for on stdout: the exit status (1 when stdout cannot take it).
 int PrintInfo(InfoRequest info);

@@ -94,6 +94,24 @@ void BringLiveDocumentInLine()
     }
 }
 
+void ResetLiveSettings()
+{
+    CTraxisDoc *live = documentState().liveDocument;
+    if (live == nullptr)
+        return;
+    live->sweepSettings = SweepSettings();
+    for (int i = 0; i < 2; ++i) {
+        live->channelSettings[i] = ChannelSettings();
+        live->channelSettings[i].channelIndex = static_cast<int16_t>(i);
+    }
+    sweepCycle().eraseEachSweep = SweepCycleState().eraseEachSweep;
+    BringLiveDocumentInLine();
+    // The channels switched on again may change the time per division.
+    FillSweepBarRateList();
+    SetSweepRate(live->sweepSettings.rateIndex, live->sweepSettings);
+    RequestErase();
+}
+
 void StopAcquisition()
 {
     if (driverStarted && driverApi().ENDDVR)

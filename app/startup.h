@@ -30,6 +30,10 @@ bool StartAcquisition(std::string &error);
 // keeps the settings of one that was closed. Does nothing before start or without one.
 void BringLiveDocumentInLine();
 
+// The live document's settings back to those of a first start without a configuration file,
+// brought in line with the driver and pushed to it as at start-up (it must be current).
+void ResetLiveSettings();
+
 // ENDDVR, once, if the driver was started; safe to call again.
 void StopAcquisition();
 
