@@ -181,7 +181,8 @@ int VerticalDivisions() { return hardwareSelection().typeSelector == 0 ? 6 : 10;
 
 double RangeVoltsPerDivision(uint16_t fullScaleMv)
 {
-    return fullScaleMv * 0.001 / (VerticalDivisions() / 2.0);
+    // Full scale over half the divisions, from whole numbers so that 150 mV gives 0.05 V.
+    return 2.0 * fullScaleMv / (1000.0 * VerticalDivisions());
 }
 
 double RateSecondsPerDivision(int16_t index)

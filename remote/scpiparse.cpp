@@ -329,7 +329,8 @@ ScpiMessageSplitter::Result ScpiMessageSplitter::Next(std::string_view &input, s
             }
             continue;
         }
-        if (ch == '\n' && (state_ == State::Plain || state_ == State::BlockDigits)) {
+        // Only the bytes of a block may hold a newline: a quote left open ends with the line.
+        if (ch == '\n' && state_ != State::BlockLength && state_ != State::BlockBytes) {
             if (!current_.empty() && current_.back() == '\r')
                 current_.pop_back();
             message.swap(current_);

@@ -2,7 +2,7 @@
 // The syntax of remote-control messages, free of any command: a message (one line) splits into
 // program units separated by ';', each a header (mnemonics joined by ':', or a common command
 // starting with '*'), an optional '?' and parameters separated by ','. Incoming bytes are cut
-// into messages at the newline, except inside quoted strings and definite-length blocks, and
+// into messages at the newline, except inside definite-length blocks, and
 // a message longer than the limit is dropped up to its newline.
 #ifndef TRAXIS_REMOTE_SCPIPARSE_H
 #define TRAXIS_REMOTE_SCPIPARSE_H
@@ -51,8 +51,8 @@ bool MatchScpiHeader(const std::vector<ScpiNode> &pattern, const std::vector<std
 // (number in `number`, 1 when left out).
 bool MatchScpiWord(std::string_view word, std::string_view mnemonic, int *number = nullptr);
 
-// Cuts a byte stream into messages. A newline ends a message unless it lies in a quoted
-// string or in the bytes of a definite-length block (`#NLLL...`); a carriage return before
+// Cuts a byte stream into messages. A newline ends a message unless it lies in the bytes of a
+// definite-length block (`#NLLL...`); a carriage return before
 // the newline is dropped. A message that grows past `limit` bytes is dropped together with
 // everything up to the next newline, and reported as oversized when that newline comes.
 class ScpiMessageSplitter {
