@@ -276,7 +276,6 @@ void Run(Call &c)
 {
     if (!LiveFor(c))
         return;
-    c.instrument.singlePending = false;
     if (sweepCycle().holdMask & (HOLD_PAUSED | HOLD_PRINTING | HOLD_TIMED))
         RunPause();
 }
@@ -285,7 +284,6 @@ void Stop(Call &c)
 {
     if (!LiveFor(c))
         return;
-    c.instrument.singlePending = false;
     uint16_t &mask = sweepCycle().holdMask;
     if (mask & HOLD_PAUSED)
         return;
@@ -299,12 +297,15 @@ void Single(Call &c)
 {
     if (!LiveFor(c))
         return;
-    // While the cycle finishes a completed sweep off it would take the request for that one;
-    // it is handed over once that is done.
-    if (sweepCycle().sweepComplete)
-        c.instrument.singlePending = true;
-    else
-        SingleSweep();
+    // A sweep just completed that the cycle has yet to finish off would count as the single
+    // sweep, though it was taken before the commands that came with this one: it is finished
+    // off here, so that the single sweep is a fresh one with the settings now in force.
+    SweepCycleState &cycle = sweepCycle();
+    if (cycle.sweepComplete) {
+        cycle.sweepComplete = 0;
+        settingsState().restartPending = 1;
+    }
+    SingleSweep();
 }
 
 void PointsQuery(Call &c)

@@ -69,8 +69,6 @@ bool ScpiInstrument::OperationPending() const
 {
     if (documentState().liveDocument == nullptr)
         return false;
-    if (singlePending)
-        return true;
     const SweepCycleState &cycle = sweepCycle();
     if (cycle.holdMask & HOLD_WAITING)
         return false;
@@ -78,13 +76,4 @@ bool ScpiInstrument::OperationPending() const
     if (cycle.sweepComplete && cycle.holdMask != 0)
         return false;
     return true;
-}
-
-void ScpiInstrument::Service()
-{
-    if (singlePending && !sweepCycle().sweepComplete) {
-        singlePending = false;
-        if (documentState().liveDocument)
-            SingleSweep();
-    }
 }

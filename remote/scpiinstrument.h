@@ -52,9 +52,6 @@ public:
     const CTraxisDoc *LastSweep() const { return last_.get(); }
     // Takes a copy of a completed sweep of the live document (the sweep cycle calls it).
     void TakeSweep(const CTraxisDoc &doc);
-    // Work left over from a command: a single sweep asked for while the cycle was finishing
-    // the previous one starts once that is done. The program calls it between ticks.
-    void Service();
 
     const ScpiHost &Host() const { return host_; }
 
@@ -63,8 +60,6 @@ public:
     int16_t spectrumWindow = 5;   // Blackman-Harris
     bool spectrumDecibels = true; // dBm, else mW
     SpectrumCalculator &Calculator();
-    // Singles asked for and not yet handed to the cycle.
-    bool singlePending = false;
 
 private:
     ScpiHost host_;

@@ -222,7 +222,6 @@ void ScpiServer::OnReady(int fd, bool readable, bool writable)
 
 void ScpiServer::Service()
 {
-    instrument_.Service();
     const auto now = std::chrono::steady_clock::now();
     for (auto &c : clients_) {
         c->session.Resume();

@@ -332,20 +332,22 @@ TEST_F(ScpiTest, OpcQueryWaitsForTheSweepInProgressAndHoldsTheLinesAfterIt)
     EXPECT_EQ(Send("*ESR?"), "1\n");
 }
 
-TEST_F(ScpiTest, ASingleAskedForWhileASweepIsFinishedOffStartsAfterIt)
+TEST_F(ScpiTest, ASingleAskedForJustAfterACompletedSweepIsAFreshOne)
 {
-    CompleteSweep(); // the cycle finishes it off at the next tick
-    Send(":SINGle");
-    EXPECT_EQ(sweepCycle().holdMask, 0); // not taken yet: that tick would swallow it
+    CompleteSweep(); // the cycle would finish it off at the next tick, and then wait
+    Send(":CHAN1:SCAL 1;:SINGle");
     EXPECT_EQ(Send("*OPC?"), "");
+    driver.Take();
     OnSweepTick();
-    instrument->Service();
-    EXPECT_EQ(sweepCycle().holdMask, HOLD_TIMED);
+    EXPECT_THAT(driver.Take(), ::testing::Contains("TRIGCAPDLY(0)")); // a new sweep is armed
     session->Resume();
     EXPECT_EQ(TakeOutput(), "");
     CompleteSweep();
     session->Resume();
     EXPECT_EQ(TakeOutput(), "1\n");
+    EXPECT_EQ(instrument->LastSweep()->channelSettings[0].rangeIndex, 3);
+    OnSweepTick();
+    EXPECT_EQ(sweepCycle().holdMask, HOLD_TIMED | HOLD_WAITING);
 }
 
 TEST_F(ScpiTest, RunStopAndSingleWorkTheCycleAsItsButtonsDo)
