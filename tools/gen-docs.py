@@ -34,7 +34,7 @@ PAGES = {
     },
 }
 SECTION_ORDER = ["SYNOPSIS", "DESCRIPTION", "OPTIONS", "HEADLESS MODE", "MEASUREMENTS",
-                 "DRIVER BUILDS", "ENVIRONMENT", "EXIT STATUS", "FILES"]
+                 "REMOTE CONTROL", "DRIVER BUILDS", "ENVIRONMENT", "EXIT STATUS", "FILES"]
 
 HEADING = re.compile(r"^(#{1,6}) (.+?)\s*$")
 TAG = re.compile(r"^<!--\s*(readme|man:\s*(.+?))\s*-->\s*$")
