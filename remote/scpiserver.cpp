@@ -139,10 +139,11 @@ bool ScpiServer::Listen(const std::string &address, uint16_t port, std::string &
 std::vector<ScpiServer::Watch> ScpiServer::Watches() const
 {
     std::vector<Watch> watches;
-    if (listenFd_ >= 0)
-        watches.push_back({listenFd_, true, false});
     for (const auto &c : clients_)
         watches.push_back({c->fd, !c->inputEnded && c->session.WantsInput(), !c->session.Output().empty()});
+    // Last, so that clients that have gone are seen before new ones are taken.
+    if (listenFd_ >= 0)
+        watches.push_back({listenFd_, true, false});
     return watches;
 }
 
@@ -152,6 +153,13 @@ void ScpiServer::Accept()
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return; // EAGAIN: none left; anything else: the next one may do better
+        // A client that has just gone may not have been read yet: it keeps no place.
+        if (clients_.size() >= kMaxClients) {
+            for (auto &c : clients_)
+                if (!c->inputEnded && !c->drop && c->session.WantsInput())
+                    Read(*c);
+            DropMarked();
+        }
         if (clients_.size() >= kMaxClients) {
             close(fd);
             continue;

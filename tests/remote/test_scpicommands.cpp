@@ -16,12 +16,12 @@
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "core_fixture.h"
-#include "files/logfiles.h"
 #include "files/wconfig.h"
 #include "remote/scpiinstrument.h"
 #include "remote/scpisession.h"
 #include "remote/scpivalues.h"
 #include "scope/core/vcalcs.h"
+#include "scope/core/vcalcs_shown.h"
 
 namespace {
 
@@ -220,16 +220,16 @@ TEST_F(ScpiTest, ChangesGoToTheLiveDocumentWhateverIsCurrent)
     EXPECT_EQ(other.channelSettings[0].rangeIndex, 0);
     EXPECT_EQ(documentState().currentDocument, &other);
     // The bar shows the current document's range again.
-    EXPECT_EQ(frame.List(Bar::Channel, IDC_RANGE_1).selected, other.channelSettings[0].rangeIndex);
+    EXPECT_EQ(frame.List(BarControl::Range1).selected, other.channelSettings[0].rangeIndex);
 }
 
 TEST_F(ScpiTest, BarsShowARemoteChange)
 {
     Send(":TIM:SCAL 5e-3;:TRIG:MODE FALL;:CHAN2:SCAL 0.5;:CHAN2:COUP DC");
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_SWEEP_RATE).selected, 13);
-    EXPECT_EQ(frame.List(Bar::Sweep, IDC_TRIG_MODE).selected, 2);
-    EXPECT_EQ(frame.List(Bar::Channel, IDC_RANGE_2).selected, 4);
-    EXPECT_EQ(frame.List(Bar::Channel, IDC_COUPLING_2).selected, 1);
+    EXPECT_EQ(frame.List(BarControl::SweepRate).selected, 13);
+    EXPECT_EQ(frame.List(BarControl::TrigMode).selected, 2);
+    EXPECT_EQ(frame.List(BarControl::Range2).selected, 4);
+    EXPECT_EQ(frame.List(BarControl::Coupling2).selected, 1);
 }
 
 TEST_F(ScpiTest, SweepDataIsThatOfTheLastCompletedSweep)
@@ -238,7 +238,7 @@ TEST_F(ScpiTest, SweepDataIsThatOfTheLastCompletedSweep)
     CompleteSweep();
     const std::array<MeasurementRecord, 2> measured = liveMeasurements();
     const std::vector<int16_t> codes(live->sampleBuffers[0].begin(), live->sampleBuffers[0].begin() + 500);
-    const LogVoltsRule rule = LogVoltsRuleFor(live->channelSettings[0]);
+    const SampleVolts rule = ChannelSampleVolts(live->channelSettings[0], hardwareSelection().codeCount);
     // The next sweep starts and overwrites the live buffers; the data stays the completed one's.
     OnSweepTick();
     live->sampleBuffers[0].assign(live->sampleBuffers[0].size(), 77);
@@ -277,7 +277,7 @@ TEST_F(ScpiTest, SweepDataIsThatOfTheLastCompletedSweep)
     EXPECT_EQ(pre[0], 500);
     EXPECT_DOUBLE_EQ(pre[1], 200000e-9);
     for (size_t i = 0; i < 500; ++i) {
-        const float volts = rule.Volts(codes[i]);
+        const float volts = rule(codes[i]);
         float fromReal;
         std::memcpy(&fromReal, real.data() + 6 + 4 * i, 4);
         ASSERT_EQ(fromReal, volts) << i;
