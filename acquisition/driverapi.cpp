@@ -183,12 +183,11 @@ std::string LoadedDriverName()
 {
     if (loadedHandle == nullptr)
         return {};
-    std::string name = std::filesystem::path(loadedFile).filename().string();
-    if (name.rfind("lib", 0) == 0)
-        name.erase(0, 3);
-    if (const size_t so = name.find(".so"); so != std::string::npos)
-        name.resize(so);
-    return name;
+    switch (LoadedDriverKind()) {
+    case TRAXIS_KIND_SIMULATED: return "traxisdrv-sim";
+    case TRAXIS_KIND_SOUND_INPUT: return "traxisdrv-audio";
+    default: return "traxisdrv";
+    }
 }
 
 bool LoadedDriverIsAudio()

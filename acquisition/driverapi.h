@@ -51,8 +51,8 @@ int16_t LoadedDriverKind();
 // machines and simulates its adapter all the same.
 bool LoadedDriverIsSimulated();
 
-// The file name of the bound library without "lib" and ".so" ("traxisdrv-sim"), or "" when
-// none is bound.
+// The name of the bound build as its library is named without "lib" and ".so", by what it
+// says it is ("traxisdrv-sim"), or "" when none is bound.
 std::string LoadedDriverName();
 
 // True when the bound library is the sound input, which names the capture device and ALSA's
