@@ -2,6 +2,8 @@
 #include "acquisition/swpcycle.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "acquisition/cformat.h"
@@ -15,12 +17,64 @@ namespace {
 
 const char *const kStatusTexts[STATUS_STATE_COUNT] = {
     "SS ", "Pause    ", "TrgSWP   ", "Sweep    ", "Calc     ", "Hold     ", "Log      ",
-    "PauseSWP ",
+    "PauseSWP ", "Auto     ",
 };
 
 void Status(int16_t state)
 {
+    // Until a triggered sweep comes, the states of a running sweep read "Auto".
+    const SweepCycleState &sc = sweepCycle();
+    if ((sc.autoShown || sc.autoSweep) &&
+        (state == STATUS_TRIG_SWEEP || state == STATUS_CALC || state == STATUS_HOLD))
+        state = STATUS_AUTO;
     uiFrame().SetStatus(state);
+}
+
+int64_t NowMs()
+{
+    if (sweepCallOuts().nowMs)
+        return sweepCallOuts().nowMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SendTrigger(const SweepSettings &sweep, int16_t mode)
+{
+    if (driverApi().SET_TRIG)
+        driverApi().SET_TRIG(mode, sweep.trigLevel, sweep.trigSource);
+}
+
+void ClearWaitingNotice()
+{
+    SweepCycleState &sc = sweepCycle();
+    if (sc.waitingShown) {
+        sc.waitingShown = 0;
+        uiFrame().ShowMessage("Ready");
+    }
+}
+
+// An armed sweep whose trigger has not come: after AutoTimeoutMs Auto arms it again without
+// the trigger; without Auto, after a second the message pane says it waits.
+void WatchTrigger(CTraxisDoc &live)
+{
+    SweepCycleState &sc = sweepCycle();
+    const SweepSettings &sweep = live.sweepSettings;
+    if (sweep.trigMode == 0 || sc.autoSweep || live.samplesRead[0] > 0)
+        return;
+    const int64_t waited = NowMs() - sc.armedAtMs;
+    if (sc.autoTrigger) {
+        if (waited < AutoTimeoutMs(sweep))
+            return;
+        sc.autoSweep = 1;
+        SendTrigger(sweep, 0);
+        if (driverApi().TRIGCAPDLY)
+            driverApi().TRIGCAPDLY(static_cast<int16_t>(sweep.delayCount));
+        Status(STATUS_AUTO);
+    } else if (waited > kWaitingNoticeMs && !sc.waitingShown) {
+        sc.waitingShown = 1;
+        uiFrame().ShowMessage(kWaitingText);
+    }
 }
 
 void StampTime(CTraxisDoc &doc)
@@ -52,6 +106,21 @@ void ReadSamples(CTraxisDoc &doc)
         doc.samplesRead[1] = doc.samplesRead[0];
 }
 
+// The end of a sweep for Auto: a sweep Auto completed leaves "Auto" in pane 1 and the
+// trigger restored for the next one; a triggered sweep clears it.
+void EndAutoSweep(const SweepSettings &sweep)
+{
+    SweepCycleState &sc = sweepCycle();
+    ClearWaitingNotice();
+    if (sc.autoSweep) {
+        sc.autoSweep = 0;
+        sc.autoShown = 1;
+        SendTrigger(sweep, sweep.trigMode);
+    } else if (sweep.trigMode != 0) {
+        sc.autoShown = 0;
+    }
+}
+
 void WriteLogRecord()
 {
     if (sweepCallOuts().writeLog == nullptr)
@@ -65,6 +134,7 @@ void WriteLogRecord()
 // the log record.
 void CompleteSweep(CTraxisDoc &doc)
 {
+    EndAutoSweep(doc.sweepSettings);
     if (sweepCallOuts().measure) {
         sweepCallOuts().measure(liveMeasurements()[0], doc);
         sweepCallOuts().measure(liveMeasurements()[1], doc);
@@ -110,6 +180,13 @@ std::function<void(CTraxisDoc &live)> &sweepCompletedHook()
 {
     static std::function<void(CTraxisDoc &)> hook;
     return hook;
+}
+
+int64_t AutoTimeoutMs(const SweepSettings &sweep)
+{
+    const double sweepMs = 2.0 * std::max<int16_t>(sweep.sweepLength, 0) * sweep.samplePeriodNs * 1e-6;
+    const double delayMs = std::max(0.0, static_cast<double>(sweep.delaySeconds)) * 1000.0;
+    return static_cast<int64_t>(std::ceil(std::max(100.0, sweepMs) + delayMs));
 }
 
 int32_t SweepTarget(const CTraxisDoc &doc)
@@ -173,6 +250,15 @@ void OnSweepTick()
         }
         live->UpdateAllViews(nullptr, HINT_SWEEP_START);
         st.restartPending = 0;
+        // A sweep Auto armed without its trigger and cut short (a settings change) gives the
+        // trigger back before the new one is armed.
+        if (sc.autoSweep) {
+            sc.autoSweep = 0;
+            SendTrigger(sweep, sweep.trigMode);
+        }
+        if (sweep.trigMode == 0)
+            sc.autoShown = 0;
+        sc.armedAtMs = NowMs();
         Status(sweep.trigMode != 0 ? STATUS_TRIG_SWEEP : STATUS_SWEEP);
         for (int c = 0; c < 2; ++c) {
             live->samplesRead[c] = 0;
@@ -192,6 +278,7 @@ void OnSweepTick()
         CompleteSweep(*live);
     } else if (live->samplesRead[0] < SweepTarget(*live)) {
         ReadSamples(*live);
+        WatchTrigger(*live);
     } else {
         sc.sweepComplete = 1;
         Status(STATUS_CALC);

@@ -11,6 +11,7 @@
 #include <string>
 
 class CTraxisDoc;
+struct SweepSettings;
 struct MeasurementRecord;
 
 // Status states of pane 1.
@@ -23,7 +24,8 @@ enum SweepStatus : int16_t {
     STATUS_HOLD = 5,
     STATUS_LOG = 6,
     STATUS_PAUSE_SWEEP = 7,
-    STATUS_STATE_COUNT = 8,
+    STATUS_AUTO = 8, // a sweep completed without a trigger (Auto) and no triggered one since
+    STATUS_STATE_COUNT = 9,
 };
 
 // Bits of holdMask.
@@ -46,6 +48,13 @@ struct SweepCycleState {
     int16_t loggingOn = 0;
     int16_t eraseEachSweep = 1; // the scope view clears old traces at every sweep start
     int16_t erasePending = 0;   // clear the display before the next sweep starts
+    // Auto: with a trigger mode set, a sweep that sees no trigger within AutoTimeoutMs
+    // completes without one. The user's choice, kept in the user's settings.
+    int16_t autoTrigger = 1;
+    int64_t armedAtMs = 0;      // when the sweep in progress was armed
+    int16_t autoSweep = 0;      // the sweep in progress runs without its trigger
+    int16_t autoShown = 0;      // the last sweep completed by Auto: pane 1 reads "Auto"
+    int16_t waitingShown = 0;   // the message pane says "Waiting for trigger"
 
     void Reset() { *this = SweepCycleState(); }
 };
@@ -62,6 +71,8 @@ struct SweepCallOuts {
     std::time_t (*now)() = nullptr;
     // Told of each completed sweep of `doc` once it is measured and logged.
     void (*completed)(const CTraxisDoc &doc) = nullptr;
+    // Milliseconds on a clock that only goes forward (null: the steady clock).
+    int64_t (*nowMs)() = nullptr;
 };
 
 SweepCallOuts &sweepCallOuts();
@@ -81,6 +92,13 @@ void EndLogging();
 // Printing holds the cycle: set before printing a view, cleared when it ends.
 void BeginPrintHold();
 void EndPrintHold();
+
+// How long an armed sweep waits for its trigger before Auto completes it without one: two
+// nominal sweep durations (length x interval) or 100 ms, the longer, after the sweep delay.
+int64_t AutoTimeoutMs(const SweepSettings &sweep);
+// How long an armed sweep without Auto waits before the message pane says so.
+constexpr int64_t kWaitingNoticeMs = 1000;
+constexpr const char *kWaitingText = "Waiting for trigger";
 
 // Samples the live document's buffers take in this sweep: sweepLength, bounded by the
 // buffers' size.

@@ -143,6 +143,7 @@ SweepSetupValues SweepSetupFill(const CTraxisDoc &doc)
     v.rateIndex = sw.rateIndex;
     v.sweepLength = sw.sweepLength;
     v.eraseEachSweep = sweepCycle().eraseEachSweep;
+    v.autoTrigger = sweepCycle().autoTrigger;
     v.trigMode = sw.trigMode;
     v.trigSource = sw.trigSource;
     v.trigLevel = sw.trigLevel;
@@ -158,6 +159,7 @@ void SweepSetupApply(const SweepSetupValues &values)
     if (cur == nullptr)
         return;
     SweepSettings &sw = cur->sweepSettings;
+    sweepCycle().autoTrigger = values.autoTrigger ? 1 : 0;
     if (!CurrentIsLive()) {
         if (values.displayLoc != sw.displayLoc)
             SetDisplayLoc(values.displayLoc, sw);

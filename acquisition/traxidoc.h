@@ -96,6 +96,7 @@ struct SweepSetupValues {
     uint16_t holdTime = 30;
     int16_t displayLoc = 0;
     float delaySeconds = 0.0f;
+    int16_t autoTrigger = 1; // the user's Auto switch, for every document
 };
 
 // What the channel setup dialog starts from: channel `n` of `doc`.
@@ -108,7 +109,8 @@ void ChannelSetupApply(int16_t n, const ChannelSetupValues &values);
 SweepSetupValues SweepSetupFill(const CTraxisDoc &doc);
 // Takes over the sweep dialog's values into the current document: only displayLoc unless it
 // is the live document; otherwise each changed value in the set order (erase, delay, rate,
-// hold time, trigger mode, source, level, location, length).
+// hold time, trigger mode, source, level, location, length). Auto is the user's and is taken
+// for any document.
 void SweepSetupApply(const SweepSetupValues &values);
 
 #endif

@@ -47,7 +47,7 @@ class UiFrame {
 public:
     virtual ~UiFrame() = default;
 
-    // Status pane 1: the sweep-cycle state (0..7, see StatusText in swpcycle.h).
+    // Status pane 1: the sweep-cycle state (0..8, see StatusText in swpcycle.h).
     virtual void SetStatus(int16_t state) { (void)state; }
     // Readout panes 0..3 (status panes 2..5).
     virtual void SetReadoutPane(int16_t index, const std::string &text)
@@ -61,6 +61,8 @@ public:
     virtual void RefreshReadouts() {}
     // Logging went on or off: the Log button and the logging pane follow.
     virtual void ShowLogging(bool on) { (void)on; }
+    // A notice in the message pane ("Waiting for trigger"); "Ready" takes it away.
+    virtual void ShowMessage(const std::string &message) { (void)message; }
     // A failure the user must hear of (a log record that could not be written, ...): one line.
     virtual void ReportError(const std::string &message) { (void)message; }
 

@@ -289,6 +289,7 @@ int RunLoaded(const ProgramOptions &opt, HeadlessFrame &frame)
     hardwareSelection().portIndex = ScanPortSwitches(opt.portSwitches, 1);
 
     std::string error;
+    sweepCycle().autoTrigger = opt.noAuto ? 0 : 1;
     if (!StartAcquisition(error))
         return Fail(error, 1);
     if (const std::string notice = MissingAdapterNotice(); !notice.empty())

@@ -254,6 +254,11 @@ void CMainFrame::ReportError(const std::string &message)
         panes_[0]->setText(paneTexts_[0]);
 }
 
+void CMainFrame::ShowMessage(const std::string &message)
+{
+    ReportError(message);
+}
+
 void CMainFrame::ShowLogging(bool on)
 {
     if (auto *log = sweepBar_ ? qobject_cast<QAbstractButton *>(sweepBar_->Control(IDC_LOG)) : nullptr)

@@ -59,6 +59,7 @@ public:
     void DisableBars() override;
     void RefreshReadouts() override;
     void ReportError(const std::string &message) override;
+    void ShowMessage(const std::string &message) override;
     void ShowLogging(bool on) override;
     // The logging pane's text: "Logging" while logging is on, else empty.
     QString LoggingPaneText() const;

@@ -201,6 +201,9 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
              o.spectrumExponent = static_cast<int>(e);
              return true;
          }},
+        {"no-auto", 0, A::None, nullptr,
+         "with a trigger mode set, wait for the trigger however long it takes (no Auto)",
+         kHeadlessMode, Set(o.noAuto)},
         {"stats", 0, A::None, nullptr,
          "after the last sweep, print the statistics of every figure over the sweeps as CSV on "
          "stdout",

@@ -42,6 +42,7 @@ struct ProgramOptions {
     std::string openFile;       // --open FILE: a recorded document instead of sweeps
     std::vector<std::string> exportBases; // --export BASE.EXT, at most one per format
     bool stats = false;         // --stats
+    bool noAuto = false;        // --no-auto
 
     // Both modes: --scpi [ADDRESS:]PORT, remote control over TCP.
     bool scpi = false;

@@ -154,6 +154,7 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
     // 7.-11. Port switches, the driver's description and start, the live document's settings.
     HardwareSelection &hw = hardwareSelection();
     hw.portIndex = ScanPortSwitches(commandLine, hw.portIndex);
+    LoadAutoTriggerSetting();
     if (!StartAcquisition(error))
         return false;
     // Without an adapter the program runs on (the bars and files still work), but the user

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSettings>
 
 namespace I = SweepSetupIds;
 
@@ -43,6 +44,7 @@ void SweepSetupDialog::DoDataExchange(DataExchange &dx)
     DDV_MinMaxFloat(dx, v.delaySeconds, 0.0f, 13.1f);
     DDX_TextInRange(dx, I::HoldEdit, v.holdTime, 0, 65530);
     DDX_Check(dx, I::EraseCheck, v.eraseEachSweep);
+    DDX_Check(dx, I::AutoCheck, v.autoTrigger);
     DDX_TextInRange(dx, I::LocEdit, v.displayLoc, -320, 320);
 }
 
@@ -107,6 +109,18 @@ void OnSweepSetup(QWidget *parent)
     SweepSetupDialog dlg(parent);
     dlg.values = SweepSetupFill(*doc);
     // The document cannot go while the dialog is modal; the focus could still move.
-    if (dlg.DoModal() == IDOK && documentState().currentDocument == doc)
+    if (dlg.DoModal() == IDOK && documentState().currentDocument == doc) {
         SweepSetupApply(dlg.values);
+        SaveAutoTriggerSetting();
+    }
+}
+
+void LoadAutoTriggerSetting()
+{
+    sweepCycle().autoTrigger = QSettings().value(QString::fromLatin1(kAutoTriggerKey), true).toBool() ? 1 : 0;
+}
+
+void SaveAutoTriggerSetting()
+{
+    QSettings().setValue(QString::fromLatin1(kAutoTriggerKey), sweepCycle().autoTrigger != 0);
 }

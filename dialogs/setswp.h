@@ -36,4 +36,10 @@ private:
 // Nothing happens without a current document.
 void OnSweepSetup(QWidget *parent);
 
+// The Auto switch is the user's, kept in the user's settings (not in configuration files):
+// read at start-up (on when never set), written when Sweep Setup takes it.
+constexpr const char *kAutoTriggerKey = "sweep/autoTrigger";
+void LoadAutoTriggerSetting();
+void SaveAutoTriggerSetting();
+
 #endif

@@ -26,6 +26,7 @@ const DlgTemplate &SweepSetupTemplate()
             {I::TrigModeList, K::DropDownList, "", {"None", "Rising Edge", "Falling Edge"},
              5, 55, 58, 56, 0},
             {I::TrigSourceList, K::DropDownList, "", {"CH 1", "CH 2", "EXT"}, 70, 55, 37, 40, 0},
+            {I::AutoCheck, K::CheckBox, "Auto", {}, 159, 56, 32, 10, 0},
             {I::DelayEdit, K::Edit, "", {}, 6, 86, 40, 13, CTL_AUTOHSCROLL},
             {-1, K::StaticLeft, "Sweep Delay", {}, 6, 75, 45, 8, 0},
             {I::SingleSweepButton, K::PushButton, "Single Sweep", {}, 67, 85, 50, 14, 0},

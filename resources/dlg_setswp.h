@@ -23,6 +23,7 @@ enum : int {
     LocRight = 139,
     LocFastRight = 141,
     LocFastLeft = 142,
+    AutoCheck = 143, // Auto: a sweep without a trigger completes after a while
 };
 }
 

@@ -264,13 +264,75 @@ TEST_F(CycleTest, PrintingHoldsAndReleasesTheCycle)
     EXPECT_THAT(Tick(), ElementsAre("TRIGCAPDLY(0)", "CHK_TRACE()", "READ_SAMPLES(500)"));
 }
 
+int64_t fakeNowMs = 0;
+
+TEST_F(CycleTest, AutoCompletesASweepWithoutItsTriggerAndShowsAutoUntilATriggeredOne)
+{
+    sweepCallOuts().nowMs = [] { return fakeNowMs; };
+    fakeNowMs = 1000;
+    SweepSettings &sw = live->sweepSettings;
+    sw.trigMode = 1;
+    sw.trigLevel = 30;
+    sw.samplePeriodNs = 20000; // 500 x 20 us x 2 = 20 ms: the 100 ms floor holds
+    sw.holdTime = 0;
+    EXPECT_EQ(AutoTimeoutMs(sw), 100);
+    Tick(); // armed at 1000
+    fakeNowMs = 1099;
+    EXPECT_THAT(Tick(), ElementsAre("CHK_TRACE()", "READ_SAMPLES(500)"));
+    fakeNowMs = 1100;
+    EXPECT_THAT(Tick(), ElementsAre("CHK_TRACE()", "READ_SAMPLES(500)", "SET_TRIG(0,30,0)", "TRIGCAPDLY(0)"));
+    EXPECT_THAT(frame.statuses, ElementsAre(STATUS_AUTO));
+    // The untriggered sweep arrives; at its end the trigger is given back and pane 1 keeps
+    // reading Auto.
+    driver.staged = 500;
+    Tick();
+    EXPECT_THAT(Tick(), ElementsAre("CHK_TRACE()", "SET_TRIG(1,30,0)"));
+    EXPECT_EQ(frame.statuses.back(), STATUS_AUTO);
+    EXPECT_EQ(sweepCycle().autoShown, 1);
+    // The next sweep is triggered: its samples come before the timeout, and Auto goes.
+    Tick();
+    EXPECT_EQ(frame.statuses.back(), STATUS_AUTO); // armed, still Auto until it completes
+    driver.staged = 500;
+    Tick();
+    Tick();
+    EXPECT_EQ(sweepCycle().autoShown, 0);
+    EXPECT_EQ(frame.statuses.back(), STATUS_HOLD);
+    EXPECT_TRUE(frame.messages.empty());
+
+    // Long sweeps and a delay wait longer: two sweep durations after the delay.
+    sw.samplePeriodNs = 2000000;
+    sw.delaySeconds = 0.5f;
+    EXPECT_EQ(AutoTimeoutMs(sw), 2500);
+    sweepCallOuts().nowMs = nullptr;
+}
+
+TEST_F(CycleTest, WithoutAutoAnArmedSweepSaysAfterASecondThatItWaits)
+{
+    sweepCallOuts().nowMs = [] { return fakeNowMs; };
+    fakeNowMs = 0;
+    sweepCycle().autoTrigger = 0;
+    live->sweepSettings.trigMode = 2;
+    live->sweepSettings.trigSource = 2;
+    Tick();
+    fakeNowMs = 5000; // far past any Auto timeout: nothing is re-armed
+    EXPECT_THAT(Tick(), ElementsAre("CHK_TRACE()", "READ_SAMPLES(500)"));
+    EXPECT_THAT(frame.messages, ElementsAre("Waiting for trigger"));
+    Tick();
+    EXPECT_EQ(frame.messages.size(), 1u); // said once
+    driver.staged = 500;
+    Tick();
+    Tick();
+    EXPECT_THAT(frame.messages, ElementsAre("Waiting for trigger", "Ready"));
+    sweepCallOuts().nowMs = nullptr;
+}
+
 TEST(StatusText, TextsAreThePaneStrings)
 {
-    const char *expected[] = {"SS ",       "Pause    ", "TrgSWP   ", "Sweep    ",
-                              "Calc     ", "Hold     ", "Log      ", "PauseSWP "};
-    for (int16_t s = 0; s < 8; ++s)
+    const char *expected[] = {"SS ",       "Pause    ", "TrgSWP   ", "Sweep    ", "Calc     ",
+                              "Hold     ", "Log      ", "PauseSWP ", "Auto     "};
+    for (int16_t s = 0; s < 9; ++s)
         EXPECT_EQ(StatusText(s), expected[s]);
-    EXPECT_EQ(StatusText(8), "");
+    EXPECT_EQ(StatusText(9), "");
 }
 
 } // namespace

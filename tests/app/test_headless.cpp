@@ -385,3 +385,24 @@ TEST_F(HeadlessTest, FigureColumnsAndStatisticsOfTheTestWaves)
     EXPECT_NEAR(row.at("fund_hz"), 156.25, 0.156); // the waves' period of 32 samples
     EXPECT_EQ(Run({"--headless", "--spectrum", "14"}).status, 2);
 }
+
+TEST_F(HeadlessTest, AutoCompletesSweepsOnATriggerThatNeverComesAndNoAutoWaits)
+{
+    const std::string base = (dir / "base.cfg").string();
+    ASSERT_EQ(Run({"--headless", "--save-config", base}).status, 0);
+    std::istringstream in(Slurp(base));
+    std::string text;
+    int i = 0;
+    // Rising edge (line 5 from 0) on EXT (line 6), which the simulated adapter never sees.
+    for (std::string line; std::getline(in, line); ++i)
+        text += (i == 5 ? "1" : i == 6 ? "2" : line) + "\n";
+    const std::string cfg = (dir / "ext.cfg").string();
+    std::ofstream(cfg) << text;
+
+    Result r = Run({"--headless", "--config", cfg, "--sweeps", "2", "--measure", "--timeout", "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NEAR(MeasuredRow(r.out, 2).at("frequency_hz"), 156.25, 1e-3); // a trace came
+    r = Run({"--headless", "--config", cfg, "--no-auto", "--timeout", "1"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("timed out after 1 second with 0 of 1 sweeps"));
+}

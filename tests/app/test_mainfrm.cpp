@@ -59,7 +59,7 @@ TEST_F(AppTest, StatusPaneRedrawsOnlyOnChangeExceptTheCountdown)
     frame->SetStatus(STATUS_TIMED_WAIT);
     frame->SetStatus(STATUS_TIMED_WAIT);
     EXPECT_EQ(frame->PaneRefreshCount(1), before + 3);
-    frame->SetStatus(8);
+    frame->SetStatus(STATUS_STATE_COUNT); // past the last state
     frame->SetStatus(-1);
     EXPECT_EQ(frame->PaneRefreshCount(1), before + 3);
     EXPECT_TRUE(frame->PaneText(1).startsWith(QStringLiteral("SS ")));
