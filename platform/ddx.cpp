@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ddx.h"
 
+#include <QLocale>
+
 #include "platform/dlgtemplate.h"
 #include "platform/msgbox.h"
 
@@ -181,7 +183,13 @@ std::optional<long long> ParseInteger(const QString &text)
 
 std::optional<double> ParseReal(const QString &text)
 {
-    const QString t = Trimmed(text);
+    QString t = Trimmed(text);
+    // The locale's decimal separator is as good as the point ("0,5" under a German locale),
+    // but never beside one: "1.234,5" is refused rather than guessed at.
+    const QString separator = QLocale().decimalPoint();
+    if (separator.size() == 1 && separator != QStringLiteral(".") && !t.contains(u'.')
+        && t.count(separator) == 1)
+        t.replace(separator, QStringLiteral("."));
     // Only plain decimal notation: sign, digits with an optional point, optional exponent.
     qsizetype i = 0;
     const qsizetype n = t.size();

@@ -77,6 +77,7 @@ void DDX_CBIndex(DataExchange &dx, int id, int16_t &value);
 
 // The parsers and bound formatting behind the functions above, for reuse and tests.
 std::optional<long long> ParseInteger(const QString &text);
+// A real number in plain decimal notation, with a point or the locale's decimal separator.
 std::optional<double> ParseReal(const QString &text);
 QString FormatFloatValue(double value, int significantDigits);
 QString IntRangeMessage(long long minValue, long long maxValue);

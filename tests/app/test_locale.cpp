@@ -3,6 +3,8 @@
 // number it writes keeps its point, and what it saves loads back.
 #include "app_fixture.h"
 
+#include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <gmock/gmock.h>
 
@@ -12,7 +14,10 @@
 #include <sstream>
 
 #include "platform/clipboard.h"
+#include "platform/dlgtemplate.h"
 #include "platform/mdichild.h"
+#include "resources/dlg_csetchn.h"
+#include "resources/dlg_setswp.h"
 #include "spectrum/wspecvw.h"
 
 namespace {
@@ -33,14 +38,24 @@ class CommaLocaleTest : public AppTest {
 protected:
     void SetUp() override
     {
-        // The toolkit has put the C library into the session's locale, as for a user.
-        const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
-        ASSERT_STREQ(numeric, TRAXIS_COMMA_LOCALE);
+        // The C library in the session's locale, as the toolkit leaves it for a user when the
+        // application object is made (the program's start-up then takes the "C" numbers back:
+        // each test starts as the first one did, and leaves the locale as it found it).
+        savedNumeric_ = std::setlocale(LC_NUMERIC, nullptr);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, TRAXIS_COMMA_LOCALE), nullptr);
         char text[16];
         std::snprintf(text, sizeof text, "%.2f", 0.25);
         ASSERT_STREQ(text, "0,25");
         AppTest::SetUp();
     }
+
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        std::setlocale(LC_NUMERIC, savedNumeric_.c_str());
+    }
+
+    std::string savedNumeric_;
 
     CWspecView *ActiveSpectrumView() const
     {
@@ -112,6 +127,39 @@ TEST_F(CommaLocaleTest, CopyTextTheLogAndTheSweepBarUsePoints)
     const std::string level = R"( *-?[0-9]+\.[0-9]{3})";
     EXPECT_GT(std::count(spectrum.begin(), spectrum.end(), '\n'), 100);
     EXPECT_THAT(Mismatches(spectrum, level + "," + level + "\r"), ::testing::IsEmpty());
+}
+
+TEST_F(CommaLocaleTest, DialogsTakeTheDecimalCommaAsWellAsThePoint)
+{
+    // Qt's own locale follows the session's, as for a user.
+    ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
+    struct Case {
+        int command;
+        int field;
+        const char *text;
+    };
+    for (const Case c : {Case{ID_SETUP_SWEEP, SweepSetupIds::DelayEdit, "0,5"},
+                         Case{ID_SETUP_CHANNEL1, ChannelSetupIds::OffsetEdit, "-1,25"},
+                         Case{ID_SETUP_CHANNEL1, ChannelSetupIds::OffsetEdit, "2.5"}}) {
+        const CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog &dialog) {
+            dialog.Item<QLineEdit>(c.field)->setText(QString::fromLatin1(c.text));
+            dialog.Item<QAbstractButton>(IDOK)->click();
+        });
+        ASSERT_TRUE(frame->RunCommand(c.command));
+        CDialog::SetModalHook(previous);
+        EXPECT_TRUE(boxes->records.empty()) << c.text << ": " << boxes->records.front().text.toStdString();
+        boxes->records.clear();
+    }
+    EXPECT_FLOAT_EQ(Live()->sweepSettings.delaySeconds, 0.5f);
+    EXPECT_FLOAT_EQ(Live()->channelSettings[0].offsetVolts, 2.5f);
+
+    // Files keep their points.
+    const QString path = FilePath(QStringLiteral("typed.cfg"));
+    promptAnswer = path;
+    ASSERT_TRUE(frame->RunCommand(ID_SAVE_CFG_AS));
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\r\n0.5\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -95,8 +96,17 @@ TEST(DdxParse, Integers)
         EXPECT_EQ(ParseInteger(c.text), c.value) << c.text;
 }
 
+// Makes `locale` the toolkit's default while it exists, and restores the one before however
+// the test ends.
+struct DefaultLocale {
+    explicit DefaultLocale(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~DefaultLocale() { QLocale::setDefault(saved); }
+    QLocale saved;
+};
+
 TEST(DdxParse, Numbers)
 {
+    const DefaultLocale plain(QLocale::c()); // whatever the session running the tests uses
     struct Case {
         const char *text;
         std::optional<double> value;
@@ -110,6 +120,25 @@ TEST(DdxParse, Numbers)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseReal(c.text), c.value) << c.text;
+}
+
+TEST(DdxParse, NumbersWithTheLocalesDecimalSeparator)
+{
+    // The toolkit's default locale as a German session has it.
+    const DefaultLocale german(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        const char *text;
+        std::optional<double> value;
+    };
+    for (const Case &c : {Case{"0,5", 0.5}, Case{" -1,25 ", -1.25}, Case{"0.5", 0.5}, Case{",25", 0.25},
+                          Case{"1,5e3", 1500.0}, Case{"1.234,5", std::nullopt}, Case{"1,2,3", std::nullopt},
+                          Case{",", std::nullopt}}) {
+        EXPECT_EQ(ParseReal(c.text), c.value) << c.text;
+    }
+    // Where the separator is the point, a comma stays refused.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(ParseReal("0,5"), std::nullopt);
+    EXPECT_EQ(ParseReal("0.5"), 0.5);
 }
 
 TEST(DdxMessages, BoundsAreFilledInAsShown)
