@@ -171,22 +171,22 @@ bool ReadCsv(const ByteSource &source, Recording &rec, std::vector<std::string> 
     while (lines.Next(line)) {
         if (Trim(line).empty())
             continue;
-        const std::string at = "line " + std::to_string(lines.Number()) + ": ";
+        const auto at = [&] { return "line " + std::to_string(lines.Number()) + ": "; };
         const size_t count = Split(line, sep, fields, 3);
         if (count != columns)
-            return fail(at + std::to_string(count) + " fields where the header names " +
+            return fail(at() + std::to_string(count) + " fields where the header names " +
                         std::to_string(columns));
         if (rec.volts[0].size() >= static_cast<size_t>(kMaxRecordingSamples))
             return fail(OverLimitReason());
         double t = 0;
         if (!ParseNumber(fields[0], t))
-            return fail(at + "the time " + QuotedBytes(fields[0].substr(0, 40)) + " is not a number");
+            return fail(at() + "the time " + QuotedBytes(fields[0].substr(0, 40)) + " is not a number");
         if (!times.Add(t, why))
-            return fail(at + why);
+            return fail(at() + why);
         for (int c = 0; c < rec.channels; ++c) {
             float v = 0;
             if (!ParseNumber(fields[1 + c], v) || !FiniteVolts(v))
-                return fail(at + "column " + std::to_string(c + 2) + ": " +
+                return fail(at() + "column " + std::to_string(c + 2) + ": " +
                             QuotedBytes(fields[1 + c].substr(0, 40)) + " is not a finite number");
             rec.volts[c].push_back(v);
         }

@@ -134,36 +134,28 @@ bool ReadRecording(const ByteSource &source, DataFormat format, Recording &rec,
     return ok;
 }
 
-namespace {
-
-template <typename T>
-void AppendShortest(std::string &out, T value)
-{
-    char text[40];
-    const auto r = std::to_chars(text, text + sizeof text, value);
-    out.append(text, r.ptr);
-}
-
-} // namespace
-
 std::string FormatCsv(const DataTable &table)
 {
-    std::string out;
-    out.reserve(64 + table.rows * (24 + 16 * table.columns.size()));
-    out += table.firstName;
-    for (const std::string &n : table.names) {
-        out += ',';
-        out += n;
-    }
+    // The numbers go straight into room made for the longest of them: 24 characters hold any
+    // double and 16 any float in their shortest form, with the separator.
+    constexpr size_t kDoubleRoom = 25, kFloatRoom = 17;
+    std::string out = table.firstName;
+    for (const std::string &n : table.names)
+        out += ',' + n;
     out += '\n';
+    const size_t header = out.size();
+    const size_t rowRoom = kDoubleRoom + kFloatRoom * table.columns.size() + 1;
+    out.resize(header + table.rows * rowRoom);
+    char *p = out.data() + header;
     for (size_t i = 0; i < table.rows; ++i) {
-        AppendShortest(out, table.first + static_cast<double>(i) * table.step);
+        p = std::to_chars(p, p + kDoubleRoom, table.first + static_cast<double>(i) * table.step).ptr;
         for (const float *column : table.columns) {
-            out += ',';
-            AppendShortest(out, column[i]);
+            *p++ = ',';
+            p = std::to_chars(p, p + kFloatRoom, column[i]).ptr;
         }
-        out += '\n';
+        *p++ = '\n';
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 

@@ -124,30 +124,41 @@ bool MemberSize(zip_t *zip, const std::string &name, zip_int64_t &index, zip_uin
     return true;
 }
 
-// Reads exactly the declared `size` bytes of member `index` into `into`; false with the reason
-// when it holds fewer, more, or is damaged.
-bool ReadMember(zip_t *zip, zip_int64_t index, zip_uint64_t size, char *into, std::string &why)
+// Reads exactly the declared `size` bytes of member `index`, handing them to `take` a block at
+// a time (never more than `size` in all); false with the reason when the member holds fewer or
+// more, or is damaged.
+template <typename Take>
+bool ReadMember(zip_t *zip, zip_int64_t index, zip_uint64_t size, Take take, std::string &why)
 {
     zip_file_t *f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
     if (f == nullptr) {
         why = zip_strerror(zip);
         return false;
     }
+    std::vector<char> block(static_cast<size_t>(std::min<zip_uint64_t>(size, 1 << 20)) + 1);
     zip_uint64_t done = 0;
     bool ok = true;
-    while (done < size) {
-        const zip_int64_t got = zip_fread(f, into + done, size - done);
-        if (got <= 0) {
-            why = got < 0 ? zip_file_strerror(f) : "its data ends before its declared size";
+    // One byte more than the member's rest is asked for, so that data beyond its declared size
+    // shows at once.
+    while (ok) {
+        const zip_uint64_t want = std::min<zip_uint64_t>(size - done + 1, block.size());
+        const zip_int64_t got = zip_fread(f, block.data(), want);
+        if (got < 0) {
+            why = zip_file_strerror(f);
             ok = false;
+        } else if (static_cast<zip_uint64_t>(got) > size - done) {
+            why = "its data is longer than its declared size";
+            ok = false;
+        } else if (got == 0) {
+            if (done < size) {
+                why = "its data ends before its declared size";
+                ok = false;
+            }
             break;
+        } else {
+            take(block.data(), static_cast<size_t>(got));
+            done += static_cast<zip_uint64_t>(got);
         }
-        done += static_cast<zip_uint64_t>(got);
-    }
-    char extra;
-    if (ok && zip_fread(f, &extra, 1) != 0) {
-        why = "its data is longer than its declared size";
-        ok = false;
     }
     zip_fclose(f);
     return ok;
@@ -165,8 +176,8 @@ bool ReadText(zip_t *zip, const std::string &member, std::string &text, std::str
         why = "its \"" + member + "\" member is larger than " + std::to_string(kMaxTextMember) + " bytes";
         return false;
     }
-    text.assign(static_cast<size_t>(size), '\0');
-    if (!ReadMember(zip, index, size, text.data(), why)) {
+    text.clear();
+    if (!ReadMember(zip, index, size, [&](const char *p, size_t n) { text.append(p, n); }, why)) {
         why = "\"" + member + "\": " + why;
         return false;
     }
@@ -270,7 +281,6 @@ bool ParseMetadata(std::string_view text, Metadata &meta, std::string &why)
 bool ReadChannel(zip_t *zip, const Metadata &meta, int n, std::vector<float> &volts, std::string &why)
 {
     const std::string prefix = "analog-" + meta.device + "-" + std::to_string(n) + "-";
-    std::vector<char> bytes;
     for (int chunk = 1;; ++chunk) {
         const std::string member = prefix + std::to_string(chunk);
         zip_int64_t index = 0;
@@ -290,28 +300,48 @@ bool ReadChannel(zip_t *zip, const Metadata &meta, int n, std::vector<float> &vo
             why = OverLimitReason();
             return false;
         }
+        // Room for what the member may hold: no more than its compressed bytes can inflate to.
+        zip_stat_t st;
+        zip_uint64_t room = size / 4;
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
+            room = std::min<zip_uint64_t>(room, st.comp_size / 4 * 1100 + 1024);
         try {
-            bytes.resize(static_cast<size_t>(size));
-            volts.reserve(volts.size() + static_cast<size_t>(size / 4));
+            volts.reserve(volts.size() + static_cast<size_t>(room));
         } catch (const std::bad_alloc &) {
             why = "not enough memory for the samples";
             return false;
         }
-        if (!ReadMember(zip, index, size, bytes.data(), why)) {
-            why = "\"" + member + "\": " + why;
-            return false;
-        }
-        for (size_t i = 0; i < bytes.size(); i += 4) {
-            uint32_t bits;
-            std::memcpy(&bits, bytes.data() + i, 4);
-            if constexpr (std::endian::native == std::endian::big)
-                bits = __builtin_bswap32(bits);
-            const float v = std::bit_cast<float>(bits);
-            if (!FiniteVolts(v)) {
-                why = "\"" + member + "\" holds a sample that is not a finite number";
+        // A sample may straddle two blocks.
+        char pending[4];
+        size_t held = 0;
+        bool finite = true;
+        auto take = [&](const char *p, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                pending[held++] = p[i];
+                if (held < 4)
+                    continue;
+                held = 0;
+                uint32_t bits;
+                std::memcpy(&bits, pending, 4);
+                if constexpr (std::endian::native == std::endian::big)
+                    bits = __builtin_bswap32(bits);
+                const float v = std::bit_cast<float>(bits);
+                finite = finite && FiniteVolts(v);
+                volts.push_back(v);
+            }
+        };
+        try {
+            if (!ReadMember(zip, index, size, take, why)) {
+                why = "\"" + member + "\": " + why;
                 return false;
             }
-            volts.push_back(v);
+        } catch (const std::bad_alloc &) {
+            why = "not enough memory for the samples";
+            return false;
+        }
+        if (!finite) {
+            why = "\"" + member + "\" holds a sample that is not a finite number";
+            return false;
         }
     }
 }

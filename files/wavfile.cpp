@@ -258,6 +258,8 @@ bool FormatWav(const DataTable &table, std::string &bytes, std::string &error)
     // Volts as they are: no clipping or normalising of float samples.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_FALSE);
+    // No PEAK chunk: it would take a pass over every sample, and readers need none.
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     char comment[128];
     char *p = comment;
     auto append = [&](std::string_view text) {

@@ -23,18 +23,31 @@ cmake --build "$build" --target fuzzers
 # calibration gain, an inverted channel).
 seeds=$build/seeds
 rm -rf "$seeds"
-mkdir -p "$seeds/config" "$seeds/logread" "$build/corpus/config" "$build/corpus/logread" \
-         "$build/artifacts"
+readers="config logread csv npy wav sr"
+for reader in $readers; do
+    mkdir -p "$seeds/$reader" "$build/corpus/$reader"
+done
+mkdir -p "$build/artifacts"
 "$program" --headless --timeout 60 --sweeps 2 --log "$seeds/logread/plain000" \
-           --save-config "$seeds/config/plain.cfg"
+           --save-config "$seeds/config/plain.cfg" --export "$seeds/csv/plain.csv" \
+           --export "$seeds/npy/plain.npy" --export "$seeds/wav/plain.wav" --export "$seeds/sr/plain.sr"
 awk 'NR == 2 { $0 = "1000" } NR == 4 { $0 = "0.25" } NR == 14 { $0 = "-1.25" }
      NR == 26 { $0 = "2" } NR == 30 { $0 = "1.5" } { print }' \
     "$seeds/config/plain.cfg" > "$build/changed.in"
 "$program" --headless --timeout 60 --config "$build/changed.in" --log "$seeds/logread/changed000" \
-           --save-config "$seeds/config/changed.cfg"
+           --save-config "$seeds/config/changed.cfg" --export "$seeds/csv/changed.csv"
+# Data files of the tools the readers meet most: sox's integer WAV files and a session of
+# sigrok's demo device, where they are installed.
+if command -v sox >/dev/null 2>&1; then
+    sox -n -r 8000 -b 16 "$seeds/wav/tone16.wav" synth 0.02 sine 1000
+    sox -n -r 8000 -b 24 -c 2 "$seeds/wav/tone24.wav" synth 0.02 sine 1000
+fi
+if command -v sigrok-cli >/dev/null 2>&1; then
+    sigrok-cli -d demo --samples 200 -o "$seeds/sr/demo.sr" || true
+fi
 
 status=0
-for reader in config logread; do
+for reader in $readers; do
     echo "Fuzzing the $reader reader for $seconds s"
     "$build/bin/fuzz_$reader" -max_total_time="$seconds" -print_final_stats=1 \
         -artifact_prefix="$build/artifacts/$reader-" "$build/corpus/$reader" "$seeds/$reader" ||
