@@ -47,8 +47,11 @@ public:
             buffer_.erase(0, pos_);
             pos_ = 0;
             const size_t have = buffer_.size();
-            buffer_.resize(have + kBlockBytes);
-            const int64_t got = source_.ReadAt(offset_, buffer_.data() + have, kBlockBytes);
+            // One byte beyond what the source holds shows its end without another read.
+            const size_t want = static_cast<size_t>(
+                std::min<uint64_t>(kBlockBytes, source_.Size() > offset_ ? source_.Size() - offset_ + 1 : 1));
+            buffer_.resize(have + want);
+            const int64_t got = source_.ReadAt(offset_, buffer_.data() + have, want);
             if (got < 0) {
                 readFailed = true;
                 return false;

@@ -27,20 +27,36 @@ constexpr std::string_view kStartKey = "first sample at ";
 struct ReadCursor {
     const ByteSource *source;
     sf_count_t pos = 0;
+    sf_count_t Length() const { return static_cast<sf_count_t>(source->Size()); }
 };
 
-sf_count_t SourceLength(void *user) { return static_cast<sf_count_t>(static_cast<ReadCursor *>(user)->source->Size()); }
+struct WriteCursor {
+    std::string *bytes;
+    sf_count_t pos = 0;
+    sf_count_t Length() const { return static_cast<sf_count_t>(bytes->size()); }
+};
 
-sf_count_t SourceSeek(sf_count_t offset, int whence, void *user)
+template <typename Cursor>
+sf_count_t CursorLength(void *user)
 {
-    auto *c = static_cast<ReadCursor *>(user);
-    const sf_count_t base = whence == SEEK_CUR ? c->pos
-                            : whence == SEEK_END ? static_cast<sf_count_t>(c->source->Size())
-                                                 : 0;
+    return static_cast<Cursor *>(user)->Length();
+}
+
+template <typename Cursor>
+sf_count_t CursorSeek(sf_count_t offset, int whence, void *user)
+{
+    auto *c = static_cast<Cursor *>(user);
+    const sf_count_t base = whence == SEEK_CUR ? c->pos : whence == SEEK_END ? c->Length() : 0;
     if (offset < -base)
         return -1;
     c->pos = base + offset;
     return c->pos;
+}
+
+template <typename Cursor>
+sf_count_t CursorTell(void *user)
+{
+    return static_cast<Cursor *>(user)->pos;
 }
 
 sf_count_t SourceRead(void *into, sf_count_t count, void *user)
@@ -56,32 +72,11 @@ sf_count_t SourceRead(void *into, sf_count_t count, void *user)
 }
 
 sf_count_t NoWrite(const void *, sf_count_t, void *) { return 0; }
-sf_count_t SourceTell(void *user) { return static_cast<ReadCursor *>(user)->pos; }
-
-struct WriteCursor {
-    std::string *bytes;
-    sf_count_t pos = 0;
-};
-
-sf_count_t BytesLength(void *user) { return static_cast<sf_count_t>(static_cast<WriteCursor *>(user)->bytes->size()); }
-
-sf_count_t BytesSeek(sf_count_t offset, int whence, void *user)
-{
-    auto *c = static_cast<WriteCursor *>(user);
-    const sf_count_t base = whence == SEEK_CUR ? c->pos
-                            : whence == SEEK_END ? static_cast<sf_count_t>(c->bytes->size())
-                                                 : 0;
-    if (offset < -base)
-        return -1;
-    c->pos = base + offset;
-    return c->pos;
-}
 
 sf_count_t BytesRead(void *into, sf_count_t count, void *user)
 {
     auto *c = static_cast<WriteCursor *>(user);
-    const sf_count_t size = static_cast<sf_count_t>(c->bytes->size());
-    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, size - c->pos));
+    const sf_count_t n = std::max<sf_count_t>(0, std::min(count, c->Length() - c->pos));
     if (n > 0)
         std::memcpy(into, c->bytes->data() + c->pos, static_cast<size_t>(n));
     c->pos += n;
@@ -102,8 +97,6 @@ sf_count_t BytesWrite(const void *from, sf_count_t count, void *user)
     c->pos += count;
     return count;
 }
-
-sf_count_t BytesTell(void *user) { return static_cast<WriteCursor *>(user)->pos; }
 
 uint32_t Le32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 
@@ -164,7 +157,7 @@ bool ReadWav(const ByteSource &source, Recording &rec, std::vector<std::string> 
 {
     const std::string &name = source.Name();
     ReadCursor cursor{&source};
-    SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, NoWrite, SourceTell};
+    SF_VIRTUAL_IO io{CursorLength<ReadCursor>, CursorSeek<ReadCursor>, SourceRead, NoWrite, CursorTell<ReadCursor>};
     SF_INFO info{};
     SNDFILE *file = sf_open_virtual(&io, SFM_READ, &info, &cursor);
     if (file == nullptr) {
@@ -245,7 +238,8 @@ bool FormatWav(const DataTable &table, std::string &bytes, std::string &error)
         return false;
     }
     WriteCursor cursor{&bytes};
-    SF_VIRTUAL_IO io{BytesLength, BytesSeek, BytesRead, BytesWrite, BytesTell};
+    SF_VIRTUAL_IO io{CursorLength<WriteCursor>, CursorSeek<WriteCursor>, BytesRead, BytesWrite,
+                     CursorTell<WriteCursor>};
     SF_INFO info{};
     info.samplerate = static_cast<int>(WholeSampleRate(table.step));
     info.channels = channels;
