@@ -296,6 +296,23 @@ void OnSweepTick()
         live->UpdateAllViews(nullptr, HINT_NEW_SAMPLES);
 }
 
+bool SweepTickHasWork()
+{
+    const DocumentState &ds = documentState();
+    if (ds.nextNewIsLive || ds.liveDocument == nullptr)
+        return false;
+    const SweepCycleState &sc = sweepCycle();
+    return !(sc.holdMask & HOLD_WAITING) || sc.erasePending;
+}
+
+bool SecondTickHasWork()
+{
+    const DocumentState &ds = documentState();
+    const SweepCycleState &sc = sweepCycle();
+    return !ds.nextNewIsLive && ds.liveDocument != nullptr && sc.holdCounter != 0
+           && (sc.holdMask & HOLD_TIMED);
+}
+
 void OnSecondTick()
 {
     CTraxisDoc *live = documentState().liveDocument;
@@ -320,6 +337,7 @@ void SingleSweep()
     SweepCycleState &sc = sweepCycle();
     sc.holdMask = static_cast<uint16_t>((sc.holdMask & ~(HOLD_WAITING | HOLD_TIMED)) | HOLD_TIMED);
     sc.holdCounter = live->sweepSettings.holdTime;
+    uiFrame().SweepCycleWoken();
 }
 
 void RunPause()
@@ -334,11 +352,13 @@ void RunPause()
         sc.holdMask |= HOLD_PAUSED;
         Status(STATUS_PAUSE_SWEEP);
     }
+    uiFrame().SweepCycleWoken();
 }
 
 void RequestErase()
 {
     sweepCycle().erasePending = 1;
+    uiFrame().SweepCycleWoken();
 }
 
 void ToggleLogging()
@@ -372,4 +392,5 @@ void EndPrintHold()
     sc.holdMask = static_cast<uint16_t>(sc.holdMask & ~HOLD_PRINTING);
     if ((sc.holdMask & ~HOLD_WAITING) == 0)
         sc.holdMask = 0;
+    uiFrame().SweepCycleWoken();
 }

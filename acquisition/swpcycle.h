@@ -83,6 +83,14 @@ std::function<void(CTraxisDoc &live)> &sweepCompletedHook();
 
 void OnSweepTick();
 void OnSecondTick();
+// Whether a tick can do anything now. The sweep tick has nothing to do while the cycle waits
+// after a sweep (paused, printing, or for the next single or timed sweep) with no erase
+// pending, or while there is no live document; the second tick only counts down the wait of
+// timed sweeps. A timer may sleep while its tick has nothing to do: what gives a sleeping tick
+// work again (the buttons, the end of printing, a new live document) tells the frame through
+// UiFrame::SweepCycleWoken, and a tick that runs may give the other one work.
+bool SweepTickHasWork();
+bool SecondTickHasWork();
 void SingleSweep();
 void RunPause();
 void RequestErase();

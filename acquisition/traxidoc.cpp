@@ -7,6 +7,7 @@
 
 #include "acquisition/driverapi.h"
 #include "acquisition/swpcycle.h"
+#include "acquisition/ui.h"
 
 DocumentState &documentState()
 {
@@ -72,8 +73,10 @@ bool CTraxisDoc::OnNewDocument()
     DocumentState &ds = documentState();
     isLive = ds.nextNewIsLive;
     ds.nextNewIsLive = 0;
-    if (isLive)
+    if (isLive) {
         ds.liveDocument = this;
+        uiFrame().SweepCycleWoken();
+    }
     return true;
 }
 

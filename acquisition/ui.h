@@ -65,6 +65,9 @@ public:
     virtual void ShowMessage(const std::string &message) { (void)message; }
     // A failure the user must hear of (a log record that could not be written, ...): one line.
     virtual void ReportError(const std::string &message) { (void)message; }
+    // The sweep cycle's ticks may have work again (see SweepTickHasWork): a frame that lets
+    // its timers sleep while they have none wakes them.
+    virtual void SweepCycleWoken() {}
 
     // Controls of the bars, or nullptr when the bar or control does not exist.
     virtual UiList *BarList(BarControl control)

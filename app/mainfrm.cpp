@@ -35,6 +35,12 @@ constexpr int kReadoutChars = 17;  // 18 likewise
 constexpr int kSweepTimerMs = 55;
 constexpr int kSecondTimerMs = 1000;
 
+// The width of a status pane that shows `text` whole, inside its sunken frame.
+int PaneWidth(const QLabel *label, const QString &text)
+{
+    return label->fontMetrics().horizontalAdvance(text) + 2 * label->frameWidth() + 6;
+}
+
 // The sizing texts of panes 1..5 (string ids).
 constexpr int kPaneSizingIds[6] = {0, IDS_PANE_STATE, IDS_PANE_X1, IDS_PANE_Y1, IDS_PANE_X2, IDS_PANE_Y2};
 
@@ -93,8 +99,10 @@ bool CMainFrame::OnCreate()
             label->setText(paneTexts_[0]);
             status->addWidget(label, 1);
         } else {
+            // Of fixed size, so that a new text repaints the pane alone: a label whose size
+            // may change makes the whole status bar lay itself out again at every text.
             const QString sizing = LoadStringResource(kPaneSizingIds[pane]);
-            label->setMinimumWidth(fm.horizontalAdvance(sizing) + 2 * label->frameWidth() + 6);
+            label->setFixedSize(PaneWidth(label, sizing), label->sizeHint().height());
             status->addPermanentWidget(label);
         }
         panes_[pane] = label;
@@ -155,22 +163,47 @@ void CMainFrame::OnTimer(int timerId)
         OnSweepTick();
     else
         OnSecondTick();
+    SleepOrWakeTimers();
 }
 
 void CMainFrame::StartSweepingNow()
 {
     QTimer::singleShot(0, this, [this] {
         QTimer *sweep = timers_[0];
-        if (!sweep || !sweep->isActive())
+        if (!sweep || !(sweep->isActive() || sleeping_[0]))
             return;
+        sleeping_[0] = false;
         sweep->start(kSweepTimerMs);
         OnTimer(1);
     });
 }
 
+void CMainFrame::SweepCycleWoken() { SleepOrWakeTimers(); }
+
+// A timer whose tick has nothing to do sleeps, so that a paused program takes no processor
+// time, and wakes when its tick has work again. Only timers the frame put to sleep itself are
+// woken: one stopped for good (closing, or by whoever drives the ticks by hand) stays stopped.
+void CMainFrame::SleepOrWakeTimers()
+{
+    const bool work[2] = {SweepTickHasWork(), SecondTickHasWork()};
+    for (size_t i = 0; i < timers_.size(); ++i) {
+        QTimer *timer = timers_[i];
+        if (!timer)
+            continue;
+        if (timer->isActive() && !work[i]) {
+            timer->stop();
+            sleeping_[i] = true;
+        } else if (sleeping_[i] && work[i]) {
+            sleeping_[i] = false;
+            timer->start(i == 0 ? kSweepTimerMs : kSecondTimerMs);
+        }
+    }
+}
+
 void CMainFrame::closeEvent(QCloseEvent *event)
 {
     // No sweep tick may run once the documents start to go.
+    sleeping_ = {};
     for (QTimer *t : timers_)
         if (t)
             t->stop();
@@ -225,9 +258,24 @@ void CMainFrame::RefreshPane(int pane)
 void CMainFrame::ShowPendingPanes()
 {
     panesPosted_ = false;
-    for (size_t pane = 1; pane < panes_.size(); ++pane)
-        if (panes_[pane] && panes_[pane]->text() != paneTexts_[pane])
-            panes_[pane]->setText(paneTexts_[pane]);
+    for (size_t pane = 1; pane < panes_.size(); ++pane) {
+        QLabel *label = panes_[pane];
+        if (!label || label->text() == paneTexts_[pane])
+            continue;
+        // A text wider than its pane widens it for good, so it is never cut off and the
+        // panes do not shift to and fro with the texts. Measuring a text costs more than
+        // showing it: the few texts a pane alternates between are measured once.
+        auto known = paneWidths_.constFind(paneTexts_[pane]);
+        if (known == paneWidths_.cend()) {
+            if (paneWidths_.size() > 256)
+                paneWidths_.clear();
+            known = paneWidths_.insert(paneTexts_[pane], PaneWidth(label, paneTexts_[pane]));
+        }
+        const int need = *known;
+        if (need > label->width())
+            label->setFixedWidth(need);
+        label->setText(paneTexts_[pane]);
+    }
 }
 
 QString CMainFrame::PaneText(int pane) const

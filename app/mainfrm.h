@@ -5,6 +5,7 @@
 #ifndef TRAXIS_APP_MAINFRM_H
 #define TRAXIS_APP_MAINFRM_H
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -63,6 +64,7 @@ public:
     void ShowLogging(bool on) override;
     // The logging pane's text: "Logging" while logging is on, else empty.
     QString LoggingPaneText() const;
+    void SweepCycleWoken() override;
     UiList *BarList(BarControl control) override;
     UiTextBox *BarTextBox(BarControl control) override;
 
@@ -90,6 +92,7 @@ protected:
 
 private:
     void RefreshPane(int pane);
+    void SleepOrWakeTimers();
     void ShowPendingPanes();
     void MoveDisplayLoc(int buttonId);
     QToolBar *Dock(CDialogBar *bar, Qt::ToolBarArea area);
@@ -109,6 +112,8 @@ private:
     int16_t barsDisabled_ = 0;
     std::array<QTimer *, 2> timers_{};
     QLabel *loggingPane_ = nullptr;
+    std::array<bool, 2> sleeping_{}; // stopped by SleepOrWakeTimers while its tick had no work
+    QHash<QString, int> paneWidths_; // pane texts shown so far and the widths they need
     CDocTemplate *spectrumTemplate_ = nullptr;
     CMeasurementsWindow *measurements_ = nullptr;
 };

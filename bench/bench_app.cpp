@@ -218,4 +218,33 @@ BENCHMARK(BM_AudioFreeRunningProcessorShare)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// Free-running on a signal that changes at every sweep, the worst case of the simulated
+// build's repeating waves: the sound-input build at the device's own rate (index 11, a sweep
+// of 500 samples within each tick) reading a 1 kHz tone with noise on both channels, with one
+// scope window (arg 1) or a spectrum window of 8192 points beside it (2).
+void BM_ChangingSignalProcessorShare(benchmark::State &state)
+{
+    UseOffscreenWithoutDisplay();
+    static benchaudio::PacedAudioDevice device("bench-app-noise", 16384, 2000);
+    device.Export();
+    const int windows = static_cast<int>(state.range(0));
+    const int runMs = static_cast<int>(state.range(1));
+    std::vector<std::string> args{"--driver", "audio", "--sweep-rate", "11"};
+    if (windows >= 2)
+        args.insert(args.end(), {"--spectrum", "13"});
+    if (!MeasureShare(state, args, runMs))
+        return;
+    state.SetLabel(windows >= 2 ? "tone with noise, scope + spectrum 8192"
+                                : "tone with noise, one scope window");
+}
+BENCHMARK(BM_ChangingSignalProcessorShare)
+    ->ArgNames({"windows", "ms"})
+    ->Args({1, 10000})
+    ->Args({2, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 } // namespace

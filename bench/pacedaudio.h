@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -37,8 +38,12 @@ public:
 
     // Left: a 1 kHz sine of `toneAmplitude` codes. Right: a time code, the frame number / 64
     // minus 32768, which names the capture moment of every sample for the first 87 s.
-    explicit PacedAudioDevice(const std::string &tag, int16_t toneAmplitude = 16384)
-        : amplitude_(toneAmplitude)
+    // With `noiseAmplitude` above 0 both sides instead carry the tone (the right one at half
+    // the amplitude) with uniform noise of up to that many codes added, drawn afresh for
+    // every frame: no two sweeps are alike.
+    explicit PacedAudioDevice(const std::string &tag, int16_t toneAmplitude = 16384,
+                              int16_t noiseAmplitude = 0)
+        : amplitude_(toneAmplitude), noise_(noiseAmplitude)
     {
         signal(SIGPIPE, SIG_IGN); // a reader that goes away ends a write with EPIPE
         dir_ = std::filesystem::temp_directory_path() /
@@ -88,6 +93,11 @@ private:
     void Run()
     {
         std::vector<int16_t> frames(2 * kPeriodFrames);
+        uint32_t random = 12345;
+        auto noise = [&] {
+            random = random * 1664525u + 1013904223u; // a plain LCG is noise enough here
+            return static_cast<int>((random >> 8) % (2u * noise_ + 1u)) - noise_;
+        };
         while (!stop_.load()) {
             const int fd = ::open(fifo_.c_str(), O_WRONLY); // waits for a reader
             if (fd < 0)
@@ -105,8 +115,14 @@ private:
                 const int64_t first = period * kPeriodFrames;
                 for (unsigned i = 0; i < kPeriodFrames; ++i) {
                     const int64_t f = first + i;
-                    frames[2 * i] = static_cast<int16_t>(std::lround(
-                        amplitude_ * std::sin(2.0 * std::numbers::pi * double(f % 48) / 48.0)));
+                    const double tone =
+                        amplitude_ * std::sin(2.0 * std::numbers::pi * double(f % 48) / 48.0);
+                    if (noise_ > 0) {
+                        frames[2 * i] = Clip(std::lround(tone) + noise());
+                        frames[2 * i + 1] = Clip(std::lround(tone / 2) + noise());
+                        continue;
+                    }
+                    frames[2 * i] = static_cast<int16_t>(std::lround(tone));
                     frames[2 * i + 1] = static_cast<int16_t>((f / 64) % 65536 - 32768);
                 }
                 // The period is whole once its last frame is captured.
@@ -119,7 +135,10 @@ private:
         }
     }
 
+    static int16_t Clip(long v) { return static_cast<int16_t>(std::clamp<long>(v, -32768, 32767)); }
+
     int16_t amplitude_;
+    int noise_;
     std::filesystem::path dir_;
     std::string fifo_, config_;
     std::atomic<bool> stop_{false};

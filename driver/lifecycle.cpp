@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint16_t kTimerPeriodMs = 1;
 // Timer periods a portless backend runs per wake-up.
-constexpr unsigned kSimTicksPerWake = 10;
+constexpr unsigned kSimTicksPerWake = 50;
 
 // Start and stop are serialised apart from InterruptLock(), because stopping joins a thread
 // that may be waiting for that lock.
@@ -106,8 +106,9 @@ void STARTDVR(int16_t portIndex)
         s.calibrationCountdown.store(backend.calibratesPort ? -5 : 0);
         s.timerPeriod = kTimerPeriodMs;
         // Without a port the timer only counts ticks (nothing waits on the port), so it
-        // runs the same ticks in bursts of ten and wakes a hundred times a second instead of
-        // a thousand: the sweeps arrive at the same pace and an idle program stays idle.
+        // runs the same ticks in bursts of fifty and wakes twenty times a second instead of
+        // a thousand: the program's sweep tick (55 ms) still finds new samples at each turn,
+        // and an idle program stays idle.
         const unsigned ticksPerWake = backend.calibratesPort ? 1 : kSimTicksPerWake;
         bool running = timerStartAllowed &&
                        timerHolder.timer.Start(s.timerPeriod, TimerEvent, ticksPerWake);

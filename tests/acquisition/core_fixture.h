@@ -67,12 +67,14 @@ public:
     void SetStatus(int16_t state) override { statuses.push_back(state); }
     void ReportError(const std::string &message) override { errors.push_back(message); }
     void ShowMessage(const std::string &message) override { messages.push_back(message); }
+    void SweepCycleWoken() override { ++wakes; }
     UiList *BarList(BarControl control) override { return &lists[control]; }
     UiTextBox *BarTextBox(BarControl control) override { return &boxes[control]; }
     FakeList &List(BarControl control) { return lists[control]; }
     std::vector<int16_t> statuses;
     std::vector<std::string> messages;
     std::vector<std::string> errors;
+    int wakes = 0;
     std::map<BarControl, FakeList> lists;
     std::map<BarControl, FakeTextBox> boxes;
 };

@@ -196,6 +196,49 @@ TEST_F(CycleTest, EraseRedrawsWhileWaitingAndDelaysARestartByOneTick)
     EXPECT_THAT(Tick(), ElementsAre("TRIGCAPDLY(0)", "CHK_TRACE()", "READ_SAMPLES(500)"));
 }
 
+// The frame lets a timer sleep while its tick has no work, and each way out of a wait wakes it.
+TEST_F(CycleTest, TicksHaveWorkOnlyWhileTheCycleCanMoveAndEveryWayOutOfAWaitSaysSo)
+{
+    auto work = [] { return std::pair{SweepTickHasWork(), SecondTickHasWork()}; };
+    Tick();
+    EXPECT_EQ(work(), std::pair(true, false)); // sweeping
+    RunPause();
+    EXPECT_EQ(work(), std::pair(true, false)); // the running sweep still completes
+    CompleteBlockSweep();
+    Tick();
+    EXPECT_EQ(work(), std::pair(false, false)); // paused after it
+    frame.wakes = 0;
+    RequestErase();
+    EXPECT_EQ(frame.wakes, 1);
+    EXPECT_EQ(work(), std::pair(true, false));
+    Tick();
+    EXPECT_EQ(work(), std::pair(false, false));
+    RunPause();
+    EXPECT_EQ(frame.wakes, 2);
+    EXPECT_EQ(work(), std::pair(true, false));
+
+    // Timed sweeps: the second tick counts the wait down, the sweep tick has nothing to do.
+    live->sweepSettings.holdTime = 2;
+    SingleSweep();
+    EXPECT_EQ(frame.wakes, 3);
+    Tick();
+    CompleteBlockSweep();
+    Tick();
+    EXPECT_EQ(work(), std::pair(false, true));
+    OnSecondTick();
+    OnSecondTick();
+    EXPECT_EQ(work(), std::pair(true, true)); // the wait is over and the next one counted
+
+    BeginPrintHold();
+    EndPrintHold();
+    EXPECT_EQ(frame.wakes, 4);
+    docs.clear(); // no live document: nothing to do until File New makes one
+    EXPECT_EQ(work(), std::pair(false, false));
+    NewDocument();
+    EXPECT_EQ(frame.wakes, 5);
+    EXPECT_TRUE(SweepTickHasWork());
+}
+
 TEST_F(CycleTest, ASettingsChangeMidSweepRearmsWithoutCompleting)
 {
     driver.chkTrace = 1;

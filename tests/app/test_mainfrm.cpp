@@ -332,6 +332,32 @@ TEST_F(AppTest, LogWriteFailureShowsInTheMessagePane)
     EXPECT_EQ(frame->PaneText(0), pipe + QStringLiteral(": cannot write: is a named pipe, not a file"));
 }
 
+// Paused after a sweep, neither tick has work: both timers sleep, and Run/Stp or Erase wakes
+// the sweep tick's. A timer stopped by someone else (the fixture, closing) is left stopped.
+TEST_F(AppTest, APausedProgramLetsItsTimersSleepUntilRunStpWakesThem)
+{
+    RunPause();
+    RunPause();
+    EXPECT_FALSE(frame->SweepTimer()->isActive()); // stopped by the fixture: stays so
+
+    frame->SweepTimer()->start(55);
+    frame->SecondTimer()->start(1000);
+    RunPause();
+    ASSERT_TRUE(RunUntilSweepComplete());
+    frame->OnTimer(1); // the tick that finds the cycle waiting
+    EXPECT_FALSE(frame->SweepTimer()->isActive());
+    EXPECT_FALSE(frame->SecondTimer()->isActive());
+    EXPECT_EQ(frame->PaneText(1), QStringLiteral("Pause    "));
+    RequestErase();
+    EXPECT_TRUE(frame->SweepTimer()->isActive());
+    frame->OnTimer(1); // the erase, then asleep again
+    EXPECT_FALSE(frame->SweepTimer()->isActive());
+    RunPause();
+    EXPECT_TRUE(frame->SweepTimer()->isActive());
+    EXPECT_FALSE(frame->SecondTimer()->isActive());
+    EXPECT_TRUE(RunUntilSweepComplete());
+}
+
 TEST_F(AppTest, ClosingTheFrameStopsTheTimersAndClosesEveryDocument)
 {
     frame->SweepTimer()->start(55);
