@@ -186,6 +186,7 @@ std::string LoadedDriverName()
     switch (LoadedDriverKind()) {
     case TRAXIS_KIND_SIMULATED: return "traxisdrv-sim";
     case TRAXIS_KIND_SOUND_INPUT: return "traxisdrv-audio";
+    case TRAXIS_KIND_INSTRUMENT: return "traxisdrv-sigrok";
     default: return "traxisdrv";
     }
 }
