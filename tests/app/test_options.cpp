@@ -194,3 +194,46 @@ TEST(CommandLine, OptionalValuesAndEndOfOptions)
 }
 
 } // namespace
+
+namespace {
+
+// --scpi takes its endpoint as its value, the next word or nothing; alone or before an option
+// it is the loopback's port 5025.
+TEST(ProgramOptions, RemoteControlEndpoint)
+{
+    struct Case {
+        ProgramMode mode;
+        std::vector<std::string> args;
+        bool ok;
+        std::string address;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {kWindowMode, {"--scpi"}, true, "127.0.0.1", 5025},
+        {kWindowMode, {"--scpi", "--driver", "sim"}, true, "127.0.0.1", 5025},
+        {kHeadlessMode, {"--headless", "--scpi", "6000"}, true, "127.0.0.1", 6000},
+        {kHeadlessMode, {"--headless", "--scpi", "0.0.0.0:7000", "--sweeps", "2"}, true, "0.0.0.0", 7000},
+        {kHeadlessMode, {"--headless", "--scpi=localhost:0"}, true, "localhost", 0},
+        {kWindowMode, {"--scpi", "[::1]:5025"}, true, "::1", 5025},
+        {kWindowMode, {"--scpi", "host:65536"}, false, "", 0},
+        {kWindowMode, {"--scpi", ":5025"}, false, "", 0},
+        {kWindowMode, {"--scpi", "[::1]5025"}, false, "", 0},
+        {kHeadlessMode, {"--headless", "--scpi", "port"}, false, "", 0},
+        {kHeadlessMode, {"--headless", "--scpi="}, true, "127.0.0.1", 5025},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const Parsed p = Parse(c.mode, c.args);
+        EXPECT_EQ(p.ok, c.ok) << p.error;
+        if (c.ok) {
+            EXPECT_TRUE(p.options.scpi);
+            EXPECT_EQ(p.options.scpiAddress, c.address);
+            EXPECT_EQ(p.options.scpiPort, c.port);
+        } else {
+            EXPECT_THAT(p.error, HasSubstr("--scpi"));
+        }
+    }
+    EXPECT_FALSE(Parse(kWindowMode, {}).options.scpi);
+}
+
+} // namespace

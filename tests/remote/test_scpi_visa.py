@@ -194,6 +194,23 @@ class HeadlessSession(unittest.TestCase):
         self.assertEqual(inst.query(":TIM:SCAL?"), "0.005")
 
 
+    def test_a_client_waiting_with_opc_holds_up_no_other(self):
+        # A trigger level the simulated signal never reaches: the single sweep never comes.
+        waiting = self.inst
+        waiting.write(":TRIG:MODE RISE;:TRIG:LEV 30;:SING")
+        waiting.write("*OPC?")
+        other = self.run.open()
+        self.assertTrue(other.query("*IDN?").startswith("TRAXIS,"))
+        waiting.timeout = 300
+        with self.assertRaises(pyvisa.errors.VisaIOError):
+            waiting.read()
+        # The other client's change lets the sweep come; the answer follows.
+        other.write(":TRIG:MODE NONE")
+        waiting.timeout = 10000
+        self.assertEqual(waiting.read(), "1")
+        other.close()
+
+
 class Misbehaving(unittest.TestCase):
     """Clients that send garbage, never end a line, read half a reply, read nothing or come
     and go a hundred times, and the client after them that is served all the same."""
