@@ -15,7 +15,7 @@ seconds=${FUZZ_SECONDS:-60}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTRAXIS_FUZZ=ON -DTRAXIS_SANITIZE=address,undefined \
-      "-DTRAXIS_PARTS=driver;acquisition;scope;spectrum;files"
+      "-DTRAXIS_PARTS=driver;acquisition;scope;spectrum;files;remote"
 cmake --build "$build" --target fuzzers
 
 # Seeds: the files of a headless run with the settings start-up leaves, and of one with
@@ -23,7 +23,7 @@ cmake --build "$build" --target fuzzers
 # calibration gain, an inverted channel).
 seeds=$build/seeds
 rm -rf "$seeds"
-readers="config logread csv npy wav sr"
+readers="config logread csv npy wav sr scpi"
 for reader in $readers; do
     mkdir -p "$seeds/$reader" "$build/corpus/$reader"
 done
@@ -45,6 +45,13 @@ fi
 if command -v sigrok-cli >/dev/null 2>&1; then
     sigrok-cli -d demo --samples 200 -o "$seeds/sr/demo.sr" || true
 fi
+# Sessions of a client: settings, queries of each kind, a setup block, errors.
+printf '*IDN?;*RST\n:TIM:SCAL 1e-3;:CHAN1:SCAL 1;:TRIG:MODE RISE;SOUR CHAN2\n:SING\n*OPC?\n' \
+    > "$seeds/scpi/settings"
+printf ':MEAS:VRMS? CHAN1;VPP?;:MEAS:FREQ? CHAN2\n:WAV:FORM ASC;:WAV:DATA?;:WAV:PRE?\n:SPEC:DATA? CHAN1\n' \
+    > "$seeds/scpi/queries"
+{ printf ':SYST:SET #3%03d' "$(wc -c < "$seeds/config/plain.cfg")"; cat "$seeds/config/plain.cfg"; \
+  printf '\n:SYST:ERR?\n:FOO\n:TRIG:MODE "X\n'; } > "$seeds/scpi/setup"
 
 status=0
 for reader in $readers; do

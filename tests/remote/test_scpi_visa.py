@@ -194,6 +194,18 @@ class HeadlessSession(unittest.TestCase):
         self.assertEqual(inst.query(":TIM:SCAL?"), "0.005")
 
 
+    def test_reset_gives_the_settings_of_a_first_start(self):
+        inst = self.inst
+        first = inst.query(":TIM:SCAL?;:ACQ:POIN?;:CHAN1:SCAL?;:CHAN2:COUP?;:TRIG:MODE?;:CHAN1:PROB?")
+        inst.write(":TIM:SCAL 1e-3;:ACQ:POIN 2000;:CHAN1:SCAL 1;:CHAN2:COUP DC;:TRIG:MODE FALL;"
+                   ":CHAN1:PROB 10")
+        self.assertNotEqual(inst.query(":TIM:SCAL?;:ACQ:POIN?;:CHAN1:SCAL?;:CHAN2:COUP?;:TRIG:MODE?;"
+                                       ":CHAN1:PROB?"), first)
+        inst.write("*RST")
+        self.assertEqual(inst.query(":TIM:SCAL?;:ACQ:POIN?;:CHAN1:SCAL?;:CHAN2:COUP?;:TRIG:MODE?;"
+                                    ":CHAN1:PROB?"), first)
+        self.assertEqual(inst.query(":SYST:ERR?"), '0,"No error"')
+
     def test_a_client_waiting_with_opc_holds_up_no_other(self):
         # A trigger level the simulated signal never reaches: the single sweep never comes.
         waiting = self.inst
