@@ -207,11 +207,20 @@ class HeadlessSession(unittest.TestCase):
         self.assertEqual(inst.query(":SYST:ERR?"), '0,"No error"')
 
     def test_a_client_waiting_with_opc_holds_up_no_other(self):
-        # A trigger level the simulated signal never reaches: the single sweep never comes.
-        waiting = self.inst
-        waiting.write(":TRIG:MODE RISE;:TRIG:LEV 30;:SING")
+        # The simulated external input never triggers, and without Auto the single sweep
+        # waits for it.
+        with tempfile.TemporaryDirectory() as d:
+            run = Running(d, "--headless", "--no-auto")
+            try:
+                self.wait_for_the_trigger(run)
+            finally:
+                run.stop()
+
+    def wait_for_the_trigger(self, run):
+        waiting = run.open()
+        waiting.write(":TRIG:MODE RISE;:TRIG:SOUR EXT;:SING")
         waiting.write("*OPC?")
-        other = self.run.open()
+        other = run.open()
         self.assertTrue(other.query("*IDN?").startswith("TRAXIS,"))
         waiting.timeout = 300
         with self.assertRaises(pyvisa.errors.VisaIOError):
@@ -221,6 +230,7 @@ class HeadlessSession(unittest.TestCase):
         waiting.timeout = 10000
         self.assertEqual(waiting.read(), "1")
         other.close()
+        waiting.close()
 
 
 class Misbehaving(unittest.TestCase):
