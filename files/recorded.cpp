@@ -248,6 +248,11 @@ bool SweepTable(const CTraxisDoc &doc, DataTable &table, std::vector<float> (&st
         why = "no sweep has been taken yet";
         return false;
     }
+    // The live buffers fill while a sweep arrives: only a complete one is written.
+    if (doc.isLive && count < sw.sweepLength) {
+        why = "the sweep is not complete yet (Pause or a single sweep holds it)";
+        return false;
+    }
     table.rows = static_cast<size_t>(count);
     for (int c = 0; c < 2; ++c) {
         const ChannelSettings &ch = doc.channelSettings[c];

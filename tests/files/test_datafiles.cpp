@@ -319,6 +319,9 @@ TEST_F(DataFileTest, ASweepExportsTheLogFilesVoltsOfTheChannelsThatAreOn)
     EXPECT_EQ(rec.startSeconds, 0.5);
     EXPECT_NEAR(rec.samplePeriodSeconds, 200e-6, 1e-15);
 
+    live->samplesRead[0] = 499; // a sweep still arriving
+    EXPECT_FALSE(ExportSweeps(*live, Path("part.csv"), 0, written, error));
+    EXPECT_THAT(error, HasSubstr("the sweep is not complete yet"));
     live->channelSettings[0].channelMode = 0;
     written.clear();
     EXPECT_FALSE(ExportSweeps(*live, Path("none.wav"), 0, written, error));
