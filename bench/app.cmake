@@ -7,4 +7,7 @@
 if(TARGET traxis AND TARGET traxisdrv-sim)
   traxis_bench(NAME bench_app SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_app.cpp LIBS Threads::Threads)
   add_dependencies(bench_app traxis traxisdrv-sim traxisdrv-audio)
+  if(TARGET traxisdrv-sigrok)
+    add_dependencies(bench_app traxisdrv-sigrok)
+  endif()
 endif()

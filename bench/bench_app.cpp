@@ -247,4 +247,33 @@ BENCHMARK(BM_ChangingSignalProcessorShare)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// Free-running on the instrument build with libsigrok's demo device, with the windows of
+// arg 2 above (one scope window, one spectrum window of 8192 points), at the start-up rate
+// (arg -1: the slowest, 1 ms a sample, streaming) or at sweep-rate index `range(0)` (12: 100 ns
+// a sample, each sweep a block the demo makes at once). Compare with
+// BM_FreeRunningProcessorShare/windows:2.
+void BM_SigrokDemoFreeRunningProcessorShare(benchmark::State &state)
+{
+    UseOffscreenWithoutDisplay();
+    setenv("TRAXIS_SIGROK_DEVICE", "demo", 1);
+    const int rate = static_cast<int>(state.range(0));
+    const int runMs = static_cast<int>(state.range(1));
+    std::vector<std::string> args{"--driver", "sigrok", "--spectrum", "13"};
+    if (rate >= 0)
+        args.insert(args.end(), {"--sweep-rate", std::to_string(rate)});
+    if (!MeasureShare(state, args, runMs))
+        return;
+    state.SetLabel(rate < 0 ? "sigrok demo, scope + spectrum 8192, start-up rate (streaming)"
+                            : "sigrok demo, scope + spectrum 8192, rate " + std::to_string(rate));
+}
+BENCHMARK(BM_SigrokDemoFreeRunningProcessorShare)
+    ->ArgNames({"rate", "ms"})
+    ->Args({12, 10000})
+    ->Args({-1, 10000})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 } // namespace

@@ -231,27 +231,166 @@ int16_t ApplyGain(int64_t average, const Channel &c)
     return Clamp16(RoundDiv(average * inputMv, rangeMv));
 }
 
+// Rounds half away from zero, as lround does, without the library call.
+int64_t RoundHalfAway(double v)
+{
+    return v >= 0.0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(-v + 0.5);
+}
+
+// One step of the AC filter's recursion; no denormals on a silent input.
+inline double HighPassStep(double x, double &prevIn, double &prevOut, double a)
+{
+    double y = x - prevIn + a * prevOut;
+    y = std::fabs(y) < 1e-20 ? 0.0 : y;
+    prevIn = x;
+    prevOut = y;
+    return y;
+}
+
+// The AC filter of both channels over a block of frames, side by side so the two chains of
+// the recursion overlap. It runs on every frame whatever the coupling, so a switch to AC
+// finds it settled; the filtered codes are kept for the channels coupled AC.
+template <bool keep0, bool keep1>
+void HighPassBlock(const int16_t *frames, long count, int16_t *const filtered[2], double a,
+                   double &in0, double &out0, double &in1, double &out1)
+{
+    double p0 = in0, q0 = out0, p1 = in1, q1 = out1;
+    for (long i = 0; i < count; ++i) {
+        const double y0 = HighPassStep(frames[2 * i], p0, q0, a);
+        const double y1 = HighPassStep(frames[2 * i + 1], p1, q1, a);
+        if constexpr (keep0)
+            filtered[0][i] = Clamp16(RoundHalfAway(y0));
+        if constexpr (keep1)
+            filtered[1][i] = Clamp16(RoundHalfAway(y1));
+    }
+    in0 = p0;
+    out0 = q0;
+    in1 = p1;
+    out1 = q1;
+}
+
+void HighPass(const int16_t *frames, long count, int16_t *const filtered[2])
+{
+    PipelineState &s = state;
+    Channel &c0 = s.channel[0], &c1 = s.channel[1];
+    if (!s.filterPrimed) {
+        c0.acPrevIn = frames[0];
+        c1.acPrevIn = frames[1];
+        c0.acPrevOut = c1.acPrevOut = 0.0;
+    }
+    const double a = s.acCoefficient;
+    auto run = [&](auto block) { block(frames, count, filtered, a, c0.acPrevIn, c0.acPrevOut, c1.acPrevIn, c1.acPrevOut); };
+    if (filtered[0] && filtered[1])
+        run(HighPassBlock<true, true>);
+    else if (filtered[0])
+        run(HighPassBlock<true, false>);
+    else if (filtered[1])
+        run(HighPassBlock<false, true>);
+    else
+        run(HighPassBlock<false, false>);
+}
+
+// The delivered samples at the source's own rate, a stretch at a time: what Deliver does
+// sample by sample, without its per-sample cost at the top rates.
+void FeedUndecimated(const int16_t *const value[2], const long stride[2], long count)
+{
+    PipelineState &s = state;
+    const int t = s.triggerSource == 1 ? 1 : 0;
+    const auto at = [&](int c, long i) { return value[c][i * stride[c]]; };
+    long i = 0;
+    while (i < count) {
+        switch (s.phase) {
+        case Phase::Waiting: {
+            for (; i < count; ++i) {
+                const int32_t current = at(t, i);
+                const bool crossed = s.havePrevious && Crosses(s.previous, current);
+                if (crossed)
+                    break;
+                s.previous = current;
+                s.havePrevious = true;
+            }
+            if (i == count)
+                return;
+            const uint32_t delay = DelaySamples();
+            if (delay == 0) {
+                s.phase = Phase::Collecting; // this sample is the sweep's first
+            } else {
+                s.delayLeft = delay - 1;
+                s.phase = Phase::Delaying;
+                s.previous = at(t, i);
+                ++i;
+            }
+            break;
+        }
+        case Phase::Delaying: {
+            const long skip = std::min<long>(static_cast<long>(s.delayLeft), count - i);
+            i += skip;
+            s.delayLeft -= static_cast<uint32_t>(skip);
+            if (skip > 0) {
+                s.previous = at(t, i - 1);
+                s.havePrevious = true;
+            }
+            if (i < count && s.delayLeft == 0)
+                s.phase = Phase::Collecting;
+            break;
+        }
+        case Phase::Collecting: {
+            const long n = std::min<long>(count - i, static_cast<long>(s.sweepLength - s.writeIndex));
+            for (int c = 0; c < 2; ++c) {
+                int16_t *to = &staging[c][s.writeIndex];
+                const Channel &ch = s.channel[c];
+                for (long k = 0; k < n; ++k)
+                    to[k] = ApplyGain(at(c, i + k), ch);
+            }
+            s.writeIndex = static_cast<uint16_t>(s.writeIndex + n);
+            i += n;
+            if (n > 0) {
+                s.previous = at(t, i - 1);
+                s.havePrevious = true;
+            }
+            if (s.writeIndex >= s.sweepLength) {
+                s.phase = Phase::Complete;
+                s.status = 1;
+            }
+            break;
+        }
+        default:
+            // No sweep takes samples: only the last one matters, for the next edge.
+            s.previous = at(t, count - 1);
+            s.havePrevious = true;
+            return;
+        }
+    }
+}
+
 void Feed(const int16_t *frames, long count)
 {
     PipelineState &s = state;
+    if (count <= 0)
+        return;
+    // The codes each channel goes on with: the source's (DC) or the filtered ones (AC).
+    static std::vector<int16_t> filtered[2];
+    const int16_t *value[2];
+    int16_t *keep[2];
+    long stride[2];
+    for (int c = 0; c < 2; ++c) {
+        const bool ac = s.channel[c].coupling == 0;
+        if (ac && filtered[c].size() < static_cast<size_t>(count))
+            filtered[c].resize(static_cast<size_t>(count));
+        keep[c] = ac ? filtered[c].data() : nullptr;
+        value[c] = ac ? filtered[c].data() : frames + c;
+        stride[c] = ac ? 1 : 2;
+    }
+    HighPass(frames, count, keep);
+    s.filterPrimed = true;
     const uint32_t group = std::max<uint32_t>(1, GroupSize());
+    if (group == 1) {
+        FeedUndecimated(value, stride, count);
+        return;
+    }
     for (long i = 0; i < count; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            Channel &ch = s.channel[c];
-            const double x = frames[2 * i + c];
-            if (!s.filterPrimed) {
-                ch.acPrevIn = x;
-                ch.acPrevOut = 0.0;
-            }
-            double y = x - ch.acPrevIn + s.acCoefficient * ch.acPrevOut;
-            if (std::fabs(y) < 1e-20)
-                y = 0.0; // no denormals on a silent input
-            ch.acPrevIn = x;
-            ch.acPrevOut = y;
-            ch.sum += ch.coupling != 0 ? static_cast<int64_t>(frames[2 * i + c])
-                                       : static_cast<int64_t>(Clamp16(std::lround(y)));
-        }
-        s.filterPrimed = true;
+        for (int c = 0; c < 2; ++c)
+            s.channel[c].sum += value[c][i * stride[c]];
         if (++s.groupFrames < group)
             continue;
         int16_t out[2];
