@@ -3,6 +3,7 @@
 #include "app/measwin.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QLabel>
@@ -486,11 +487,8 @@ void CMainFrame::MoveDisplayLoc(int buttonId)
 void CMainFrame::OnChannelBarControl(int id, ControlNotify code)
 {
     if (code == ControlNotify::Clicked) {
-        if (id == IDC_READOUT_CH1 || id == IDC_READOUT_CH2) {
-            readoutChannel_ = id == IDC_READOUT_CH1 ? 0 : 1;
-            readoutState().readoutChannel = readoutChannel_;
-            RefreshReadouts();
-        }
+        if (id == IDC_READOUT_CH1 || id == IDC_READOUT_CH2)
+            ChooseReadoutChannel(id == IDC_READOUT_CH1 ? 0 : 1);
         return;
     }
     if (code != ControlNotify::SelChange)
@@ -510,11 +508,95 @@ void CMainFrame::OnChannelBarControl(int id, ControlNotify code)
     }
 }
 
+void CMainFrame::ChooseReadoutChannel(int16_t channel)
+{
+    readoutChannel_ = channel & 1;
+    readoutState().readoutChannel = readoutChannel_;
+    const int radio = readoutChannel_ == 0 ? IDC_READOUT_CH1 : IDC_READOUT_CH2;
+    if (channelBar_ && channelBar_->Control(radio))
+        channelBar_->Controls().CheckRadioButton(radio);
+    RefreshReadouts();
+}
+
+namespace {
+
+// The first control of a bar that takes the focus from the keyboard, or null.
+QWidget *FirstFocusable(QWidget *bar)
+{
+    if (!bar || !bar->isVisible() || !bar->isEnabled())
+        return nullptr;
+    for (QWidget *w : bar->findChildren<QWidget *>()) {
+        if (w->isVisibleTo(bar) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void CMainFrame::MoveFocusToPane(int step)
+{
+    CMDIChildWnd *active = MDIGetActive();
+    QWidget *view = active ? active->GetActiveView() : nullptr;
+    // Top to bottom, as they stand in the window.
+    QWidget *const panes[] = {channelBar_, view, sweepBar_};
+    const QWidget *focus = QApplication::focusWidget();
+    int at = -1;
+    for (int i = 0; i < 3; ++i)
+        if (panes[i] && focus && (panes[i] == focus || panes[i]->isAncestorOf(focus)))
+            at = i;
+    if (at < 0)
+        at = step > 0 ? 0 : 2; // from elsewhere (the menu bar): the window comes next
+    for (int tries = 1; tries <= 3; ++tries) {
+        QWidget *pane = panes[((at + step * tries) % 3 + 3) % 3];
+        if (!pane)
+            continue;
+        if (pane == view) {
+            if (!view->isVisible())
+                continue;
+            view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (QWidget *first = FirstFocusable(pane)) {
+            first->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 // ---- commands --------------------------------------------------------------------------
 
 bool CMainFrame::OnCmdMsg(int id, CCmdUI *ui)
 {
+    const bool live = Current() && Current() == documentState().liveDocument;
     switch (id) {
+    case ID_NEXT_PANE:
+    case ID_PREV_PANE:
+        if (!ui)
+            MoveFocusToPane(id == ID_NEXT_PANE ? 1 : -1);
+        return true;
+    case ID_LOG_TOGGLE:
+        // As the Log button, which acts on the live document only.
+        if (ui) {
+            ui->enabled = live;
+            ui->checked = sweepCycle().loggingOn != 0;
+        } else if (live) {
+            ToggleLogging();
+        }
+        return true;
+    case ID_VIEW_ERASE:
+        if (ui)
+            ui->enabled = live;
+        else if (live)
+            RequestErase();
+        return true;
+    case ID_VIEW_READOUT_CH1:
+    case ID_VIEW_READOUT_CH2:
+        if (ui)
+            ui->checked = readoutChannel_ == (id == ID_VIEW_READOUT_CH1 ? 0 : 1);
+        else
+            ChooseReadoutChannel(id == ID_VIEW_READOUT_CH1 ? 0 : 1);
+        return true;
     case ID_SPECTRUM_DISPLAY:
         if (!ui)
             OnSpectrumDisplay();

@@ -84,6 +84,11 @@ public:
 
     // The bars' control handlers (what a click or a new selection does).
     void OnSweepBarControl(int id, ControlNotify code);
+    // The readout channel (0 CH 1, 1 CH 2), as its radio button on the channel bar sets it.
+    void ChooseReadoutChannel(int16_t channel);
+    // F6 / Shift+F6: the keyboard focus to the next (step 1) or previous (step -1) of the
+    // channel bar, the active window and the sweep bar.
+    void MoveFocusToPane(int step);
     void OnChannelBarControl(int id, ControlNotify code);
 
 protected:

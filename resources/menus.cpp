@@ -48,11 +48,15 @@ const MenuData &MenuResource(int id)
                             Item("E&xit", ID_APP_EXIT)}),
             Popup("&Edit", {Item("&Copy Text", ID_EDIT_COPY)}),
             Popup("&View", {Separator(), Item("&Status Bar", ID_VIEW_STATUS_BAR),
-                            Item("&Measurements", ID_VIEW_MEASUREMENTS)}),
+                            Item("&Measurements", ID_VIEW_MEASUREMENTS), Separator(),
+                            Item("&Erase Traces\tCtrl+E", ID_VIEW_ERASE),
+                            Item("Readouts of CH &1\tCtrl+1", ID_VIEW_READOUT_CH1),
+                            Item("Readouts of CH &2\tCtrl+2", ID_VIEW_READOUT_CH2)}),
             Popup("Se&tup", {Item("Sweep", ID_SETUP_SWEEP), Item("Sweep View", kSweepViewCommand),
                              Separator(), Item("Channel 1", ID_SETUP_CHANNEL1),
                              Item("Channel 2", ID_SETUP_CHANNEL2)}),
-            Popup("&Log", {Item("Save", ID_LOG_SAVE), Item("View", ID_LOG_VIEW), Separator(),
+            Popup("&Log", {Item("Save", ID_LOG_SAVE), Item("View", ID_LOG_VIEW),
+                           Item("&Logging\tCtrl+L", ID_LOG_TOGGLE), Separator(),
                            Item("&Previous Sweep\tPgUp", ID_PREVIOUS_SWEEP),
                            Item("&Next Sweep\tPgDn", ID_NEXT_SWEEP)}),
             Popup("&Spectrum", {Item("&Display", ID_SPECTRUM_DISPLAY), Item("Se&tup", ID_SPECTRUM_SETUP)}),
@@ -94,6 +98,10 @@ const AccelTable &AcceleratorResource()
             {QKeyCombination(Qt::Key_F1), ID_HELP_INDEX}, // the manual, as on any desktop
             {QKeyCombination(Qt::Key_PageUp), ID_PREVIOUS_SWEEP},
             {QKeyCombination(Qt::Key_PageDown), ID_NEXT_SWEEP},
+            {Qt::CTRL | Qt::Key_L, ID_LOG_TOGGLE},
+            {Qt::CTRL | Qt::Key_E, ID_VIEW_ERASE},
+            {Qt::CTRL | Qt::Key_1, ID_VIEW_READOUT_CH1},
+            {Qt::CTRL | Qt::Key_2, ID_VIEW_READOUT_CH2},
         }};
     return table;
 }

@@ -25,6 +25,12 @@ enum ProgramCommand : int {
     ID_NEXT_SWEEP = 32792,
     // 32780, Export Picture, is the framework's (platform/docview.h).
     ID_VIEW_MEASUREMENTS = 32781,
+    // The sweep bar's Log and Erase buttons and the channel bar's readout choice, from the
+    // menus and the keyboard.
+    ID_LOG_TOGGLE = 32782,
+    ID_VIEW_ERASE = 32783,
+    ID_VIEW_READOUT_CH1 = 32784,
+    ID_VIEW_READOUT_CH2 = 32785,
 };
 
 enum MenuResourceId : int {

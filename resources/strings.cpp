@@ -30,6 +30,10 @@ const std::map<int, const char *> &Table()
         {32779, "Save Configuration to new file."},
         {32780, "Save a picture of the active window as PNG, SVG or PDF"},
         {32781, "Show the measurements of the active document with their statistics"},
+        {32782, "Switch logging on or off: a log file after each completed sweep"},
+        {32783, "Erase the traces before the next sweep"},
+        {32784, "Show the cursor readouts and the spectrum of channel 1"},
+        {32785, "Show the cursor readouts and the spectrum of channel 2"},
         // Prompts of the framework's commands.
         {57600, "Create a new document"},
         {57601, "Open an existing Configuration"},

@@ -51,9 +51,12 @@ TEST_F(AppTest, MenusListTheirItemsAsTheUserSeesThem)
         "  &Export Picture... = 32780", "  Export &Data... = 32790", "  P&rint Setup... = 57606", "  -", "  -",
         "  E&xit = 57665",
         "&Edit", "  &Copy Text = 57634",
-        "&View", "  -", "  &Status Bar = 59393", "  &Measurements = 32781",
+        "&View", "  -", "  &Status Bar = 59393", "  &Measurements = 32781", "  -",
+        "  &Erase Traces\tCtrl+E = 32783", "  Readouts of CH &1\tCtrl+1 = 32784",
+        "  Readouts of CH &2\tCtrl+2 = 32785",
         "Se&tup", "  Sweep = 32770", "  Sweep View = 32776", "  -", "  Channel 1 = 32768", "  Channel 2 = 32769",
-        "&Log", "  Save = 32771", "  View = 32772", "  -", "  &Previous Sweep\tPgUp = 32791",
+        "&Log", "  Save = 32771", "  View = 32772", "  &Logging\tCtrl+L = 32782", "  -",
+        "  &Previous Sweep\tPgUp = 32791",
         "  &Next Sweep\tPgDn = 32792",
         "&Spectrum", "  &Display = 32775", "  Se&tup = 32774",
         "&Window", "  &New Window = 57648", "  &Cascade = 57650", "  &Tile = 57651", "  &Arrange Icons = 57649",
@@ -151,4 +154,62 @@ TEST_F(AppTest, AcceleratorsReachTheirCommands)
     QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].filters, QStringList{AllFilesFilter()});
+}
+
+TEST_F(AppTest, TheKeyboardReachesTheBarsAndTheirCommands)
+{
+    CMDIChildWnd *active = frame->MDIGetActive();
+    ASSERT_NE(active, nullptr);
+    QWidget *view = active->GetActiveView();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    view->setFocus();
+    ASSERT_TRUE(view->hasFocus());
+
+    // F6 goes on from the window to the sweep bar, the channel bar and back; Shift+F6 the
+    // other way.
+    const auto focusIn = [](QWidget *pane) {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && (focus == pane || pane->isAncestorOf(focus));
+    };
+    QTest::keyClick(view, Qt::Key_F6);
+    EXPECT_TRUE(focusIn(frame->SweepBar()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(focusIn(frame->ChannelBar()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(focusIn(frame->ChannelBar()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(focusIn(frame->SweepBar()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(view->hasFocus());
+
+    // Log, Erase and the readout choice from their keys, as the buttons do them.
+    logFileState().logBaseName = FilePath(QStringLiteral("keys0000")).toStdString();
+    QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(sweepCycle().loggingOn, 1);
+    EXPECT_TRUE(frame->SweepBar()->Controls().ControlAs<QAbstractButton>(IDC_LOG)->isChecked());
+    CCmdUI ui;
+    ui.id = ID_LOG_TOGGLE;
+    ASSERT_TRUE(frame->OnCmdMsg(ID_LOG_TOGGLE, &ui));
+    EXPECT_TRUE(ui.checked) << "the menu item shows logging on";
+    QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(sweepCycle().loggingOn, 0);
+    sweepCycle().erasePending = 0;
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(sweepCycle().erasePending, 1);
+    QTest::keyClick(view, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(readoutState().readoutChannel, 1);
+    EXPECT_TRUE(frame->ChannelBar()->Controls().ControlAs<QAbstractButton>(IDC_READOUT_CH2)->isChecked());
+    QTest::keyClick(view, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(readoutState().readoutChannel, 0);
+    EXPECT_TRUE(frame->ChannelBar()->Controls().ControlAs<QAbstractButton>(IDC_READOUT_CH1)->isChecked());
+
+    // On a document that is not live, Log and Erase do nothing, as their buttons are off.
+    ASSERT_NE(docManager().OnFileNew(), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(documentState().currentDocument, Live());
+    EXPECT_FALSE(frame->RunCommand(ID_LOG_TOGGLE));
+    EXPECT_EQ(sweepCycle().loggingOn, 0);
 }
