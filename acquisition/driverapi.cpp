@@ -146,7 +146,8 @@ bool LoadDriver(const std::string &which, std::string &error)
               Bind(handle, "SET_CHANS", api.SET_CHANS, library, error) &&
               Bind(handle, "READ_SAMPLES", api.READ_SAMPLES, library, error) &&
               Bind(handle, "CHK_TRACE", api.CHK_TRACE, library, error) &&
-              Bind(handle, "DVRKIND", api.DVRKIND, library, error, true);
+              Bind(handle, "DVRKIND", api.DVRKIND, library, error, true) &&
+              Bind(handle, "SET_PRETRIG", api.SET_PRETRIG, library, error, true);
     if (!ok) {
         dlclose(handle);
         return false;

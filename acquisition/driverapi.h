@@ -24,6 +24,9 @@ struct DriverApi {
     // What the build is (TRAXIS_KIND_...); null for a library without it, which is taken
     // for an adapter on the printer port.
     int16_t (*DVRKIND)(void) = nullptr;
+    // The samples of each sweep before its trigger; only builds that capture before the
+    // trigger have it (null otherwise).
+    int16_t (*SET_PRETRIG)(int16_t samples) = nullptr;
 };
 
 // The bound table; all entries are null until LoadDriver succeeds.

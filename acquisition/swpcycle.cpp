@@ -260,6 +260,8 @@ void OnSweepTick()
             sc.autoShown = 0;
         sc.armedAtMs = NowMs();
         Status(sweep.trigMode != 0 ? STATUS_TRIG_SWEEP : STATUS_SWEEP);
+        if (driverApi().SET_PRETRIG)
+            driverApi().SET_PRETRIG(PreTriggerSamples(sweep));
         for (int c = 0; c < 2; ++c) {
             live->samplesRead[c] = 0;
             live->samplesShown[c] = 0;

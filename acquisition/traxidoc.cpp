@@ -152,7 +152,8 @@ SweepSetupValues SweepSetupFill(const CTraxisDoc &doc)
     v.trigLevel = sw.trigLevel;
     v.holdTime = sw.holdTime;
     v.displayLoc = sw.displayLoc;
-    v.delaySeconds = static_cast<float>(sw.delayCount) * 0.00025f;
+    // A delay before the trigger has no count for the adapter: it is shown as it is.
+    v.delaySeconds = sw.delaySeconds < 0.0f ? sw.delaySeconds : static_cast<float>(sw.delayCount) * 0.00025f;
     return v;
 }
 
@@ -186,4 +187,8 @@ void SweepSetupApply(const SweepSetupValues &values)
         SetDisplayLoc(values.displayLoc, sw);
     if (values.sweepLength != sw.sweepLength)
         SetSweepLength(values.sweepLength, sw);
+    // A delay before the trigger was checked against the new rate and length: set it again
+    // now that they are in force.
+    if (values.delaySeconds < 0.0f && values.delaySeconds != sw.delaySeconds)
+        SetSweepDelay(values.delaySeconds, sw);
 }

@@ -2,6 +2,7 @@
 #include "acquisition/vorlan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "acquisition/cformat.h"
@@ -139,6 +140,7 @@ void SetSweepLength(int16_t value, SweepSettings &sweep)
     sweep.sweepLength = value;
     if (driverApi().SET_COUNT)
         driverApi().SET_COUNT(value);
+    ClampSweepDelay(sweep);
     CommonTail();
     const int16_t lastLoc = static_cast<int16_t>(value / 50 - 10);
     if (sweep.displayLoc > lastLoc) {
@@ -155,7 +157,12 @@ void SetSweepRate(int16_t value, SweepSettings &sweep)
     if (dc == nullptr || dc->sweepTable == nullptr || value < 0 || value >= dc->sweepRateCount)
         return;
     sweep.rateIndex = value;
+    // The time before the trigger stays within the sweep's duration at the new rate.
+    const int16_t before = PreTriggerSamples(sweep);
     sweep.samplePeriodNs = IntervalNs(dc->sweepTable[value], settingsState().rateMultiplier);
+    if (before > 0)
+        sweep.delaySeconds = std::max(sweep.delaySeconds, MinSweepDelaySeconds(sweep.sweepLength, sweep.samplePeriodNs));
+    ClampSweepDelay(sweep);
     if (driverApi().SET_SWEEP)
         driverApi().SET_SWEEP(value);
     CommonTail();
@@ -165,16 +172,69 @@ void SetSweepRate(int16_t value, SweepSettings &sweep)
         settingsCallOuts().sweepRateChanged();
 }
 
+bool CanPreTrigger()
+{
+    return driverApi().SET_PRETRIG != nullptr;
+}
+
+int32_t RateIntervalNs(int16_t rateIndex)
+{
+    const DriverConfig *dc = Config();
+    if (dc == nullptr || dc->sweepTable == nullptr || rateIndex < 0 || rateIndex >= dc->sweepRateCount)
+        return 0;
+    return IntervalNs(dc->sweepTable[rateIndex], CurrentRateMultiplier());
+}
+
+float MinSweepDelaySeconds(int32_t sweepLength, int32_t samplePeriodNs)
+{
+    if (!CanPreTrigger())
+        return 0.0f;
+    return static_cast<float>(-static_cast<double>(std::max(sweepLength, 0)) *
+                              std::max(samplePeriodNs, 0) * 1e-9);
+}
+
+int16_t PreTriggerSamples(const SweepSettings &sweep)
+{
+    if (!(sweep.delaySeconds < 0.0f) || sweep.samplePeriodNs <= 0)
+        return 0;
+    const double samples = std::round(-static_cast<double>(sweep.delaySeconds) * 1e9 / sweep.samplePeriodNs);
+    return static_cast<int16_t>(std::clamp<double>(samples, 0, std::max<int16_t>(sweep.sweepLength, 0)));
+}
+
 void SetSweepDelay(float seconds, SweepSettings &sweep)
 {
     if (!CurrentIsLive())
         return;
     const double s = seconds;
+    if (s < 0.0 && s >= MinSweepDelaySeconds(sweep.sweepLength, sweep.samplePeriodNs)) {
+        // Before the trigger: a whole number of samples, so that time 0 falls on the trigger
+        // sample; TRIGCAPDLY gets no delay then.
+        const double period = sweep.samplePeriodNs * 1e-9;
+        const double samples = std::min<double>(std::round(-s / period), std::max<int16_t>(sweep.sweepLength, 0));
+        sweep.delaySeconds = static_cast<float>(-samples * period);
+        sweep.delayCount = 0;
+        ShowDisplayLoc();
+        return;
+    }
     if (!(s >= 0.0 && s < 13.1))
         return;
     sweep.delaySeconds = seconds;
     sweep.delayCount = static_cast<uint16_t>(static_cast<int32_t>(s * 4000.0 + 0.00012));
     ShowDisplayLoc();
+}
+
+void ClampSweepDelay(SweepSettings &sweep)
+{
+    if (!(sweep.delaySeconds < 0.0f))
+        return;
+    // A shorter sweep or another rate: the same number of samples before the trigger, at
+    // most the whole sweep, on the new time base.
+    const int16_t samples = PreTriggerSamples(sweep);
+    const float before = sweep.delaySeconds;
+    sweep.delaySeconds = CanPreTrigger() ? static_cast<float>(-samples * (sweep.samplePeriodNs * 1e-9)) : 0.0f;
+    sweep.delayCount = 0;
+    if (sweep.delaySeconds != before)
+        ShowDisplayLoc();
 }
 
 namespace {

@@ -40,7 +40,9 @@ struct SweepSettings {
     int16_t sweepLength = 500;  // samples per channel, at least 500
     int32_t lengthLimit = 16384; // largest length the adapter accepts (set at start-up)
     int32_t samplePeriodNs = 2000000;
-    float delaySeconds = 0.0f; // 0 <= value < 13.1
+    // 0 <= value < 13.1 after the trigger; on a build that captures before the trigger also
+    // down to minus the sweep's duration (a whole number of samples before it).
+    float delaySeconds = 0.0f;
     int16_t spareWord = 0;     // carried by configuration files only
     int16_t trigMode = 0;      // 0 none, 1 rising, 2 falling
     int16_t trigSource = 0;    // 0 CH 1, 1 CH 2, 2 external
@@ -87,6 +89,18 @@ void SetSweepLength(int16_t value, SweepSettings &sweep);
 // An index outside the driver's usable rates is ignored.
 void SetSweepRate(int16_t value, SweepSettings &sweep);
 void SetSweepDelay(float seconds, SweepSettings &sweep);
+
+// Pre-trigger: whether the bound driver captures before the trigger (it has SET_PRETRIG);
+// the smallest sweep delay then (minus the duration of `sweepLength` samples of
+// samplePeriodNs; 0 without pre-trigger); the samples of a sweep before its trigger.
+bool CanPreTrigger();
+float MinSweepDelaySeconds(int32_t sweepLength, int32_t samplePeriodNs);
+int16_t PreTriggerSamples(const SweepSettings &sweep);
+// The sample interval of sweep rate `rateIndex` with the channels in use; 0 for no such rate.
+int32_t RateIntervalNs(int16_t rateIndex);
+// A negative delay kept within the sweep's duration after its length or rate changed (0
+// without pre-trigger).
+void ClampSweepDelay(SweepSettings &sweep);
 void SetTrigMode(int16_t value, SweepSettings &sweep);
 void SetTrigSource(int16_t value, SweepSettings &sweep);
 void SetTrigLevel(int16_t value, SweepSettings &sweep);

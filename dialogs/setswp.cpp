@@ -41,7 +41,10 @@ void SweepSetupDialog::DoDataExchange(DataExchange &dx)
     DDX_TextInRange(dx, I::LengthEdit, v.sweepLength, 500, 32767);
     DDX_TextInRange(dx, I::TrigLevelEdit, v.trigLevel, -100, 100);
     DDX_Text(dx, I::DelayEdit, v.delaySeconds);
-    DDV_MinMaxFloat(dx, v.delaySeconds, 0.0f, 13.1f);
+    // Before the trigger down to the sweep's duration, on a build that can capture there;
+    // the message names the range this build can do.
+    DDV_MinMaxFloat(dx, v.delaySeconds, MinSweepDelaySeconds(v.sweepLength, RateIntervalNs(v.rateIndex)),
+                    13.1f);
     DDX_TextInRange(dx, I::HoldEdit, v.holdTime, 0, 65530);
     DDX_Check(dx, I::EraseCheck, v.eraseEachSweep);
     DDX_Check(dx, I::AutoCheck, v.autoTrigger);

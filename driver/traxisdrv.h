@@ -98,6 +98,18 @@ TRAXISDRV_API int16_t SET_CHANS(int16_t mask);
 TRAXISDRV_API uint16_t READ_SAMPLES(int16_t *dest1, int16_t *dest2, uint16_t maxCount);
 TRAXISDRV_API int16_t CHK_TRACE(void);
 
+/* Pre-trigger, an optional export: only the builds that trigger in software on a stream of
+   frames (the sound input, streaming devices of the instrument build) have it, and callers
+   look it up and do without it. It sets how many samples of every sweep armed from then on
+   come before the trigger: 0 (none, the default) to the sweep length (more is taken as the
+   sweep length, less than 0 as 0). A triggered sweep then starts that many samples before
+   the sample at which the trigger condition is met, which becomes sample `samples` of the
+   sweep; a trigger is taken only once that many samples have come since the sweep was
+   armed. TRIGCAPDLY's delay is not applied while the count is above 0. An untriggered
+   sweep (mode 0, or a source the build cannot see) starts at once. Returns the count in
+   force for the current sweep length. */
+TRAXISDRV_API int16_t SET_PRETRIG(int16_t samples);
+
 /* Rubber-band selection, drawn by inverting pixels. */
 TRAXISDRV_API TraxisWindow *STARTSELECTION(TraxisWindow *w, int16_t x, int16_t y,
                                            TraxisSelRect *rect, uint16_t mode);

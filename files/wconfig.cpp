@@ -258,7 +258,11 @@ void ApplyConfiguration(const ConfigValues &config, CTraxisDoc &doc)
     // infinite: the sweep rate's own interval stands instead.
     if (v[2] >= 1)
         sw.samplePeriodNs = static_cast<int32_t>(v[2]);
-    SetSweepDelay(static_cast<float>(v[3]), sw);
+    // A delay before the trigger: down to the sweep's duration where the driver can, else 0.
+    if (v[3] < 0)
+        SetSweepDelay(std::max(static_cast<float>(v[3]), MinSweepDelaySeconds(sw.sweepLength, sw.samplePeriodNs)), sw);
+    else
+        SetSweepDelay(static_cast<float>(v[3]), sw);
     sw.spareWord = i16(v[4]);
     SetTrigMode(i16(v[5]), sw);
     SetTrigSource(i16(v[6]), sw);

@@ -60,12 +60,17 @@ struct PipelineState {
     int16_t lastDelay = 0;
     uint16_t writeIndex = 0;
     uint16_t readIndex = 0;
+    uint16_t preTrigger = 0;  // samples before the trigger, as SET_PRETRIG asked
+    uint16_t ringHead = 0;    // next slot of the pre-trigger ring
+    uint16_t ringCount = 0;   // samples the ring holds, at most the sweep's pre-trigger
     bool extNoticeShown = false;
     uint32_t settingsGeneration = 0;
 };
 
 PipelineState state;
 int16_t staging[2][kCaptureStagingPairs];
+// The latest samples of a waiting sweep, for the part of it before the trigger.
+int16_t ring[2][kCaptureStagingPairs];
 
 std::atomic<bool> stopCapture{false};
 std::condition_variable wake; // used with InterruptLock()
@@ -156,6 +161,8 @@ void Stage(const int16_t out[2])
 uint32_t DelaySamples()
 {
     const PipelineState &s = state;
+    if (std::min(s.preTrigger, s.sweepLength) > 0)
+        return 0; // the sweep starts before its trigger instead
     const int64_t intervalNs = static_cast<int64_t>(s.tables.sweepNs[s.rateIndex]) * s.dualFactor;
     if (intervalNs <= 0)
         return 0;
@@ -163,10 +170,17 @@ uint32_t DelaySamples()
     return static_cast<uint32_t>(RoundDiv(delayNs, intervalNs));
 }
 
+// The pre-trigger count of the sweep being armed: never more than the sweep.
+uint16_t PreTriggerCount()
+{
+    return std::min(state.preTrigger, state.sweepLength);
+}
+
 void ArmSweep()
 {
     PipelineState &s = state;
     s.writeIndex = s.readIndex = 0;
+    s.ringHead = s.ringCount = 0;
     s.status = 0;
     s.havePrevious = false;
     const uint32_t delay = DelaySamples();
@@ -190,13 +204,49 @@ bool Crosses(int32_t previous, int32_t current)
     return previous > level && current <= level;
 }
 
+// Keeps `out` among the latest `capacity` samples of the waiting sweep.
+void RememberWaiting(const int16_t out[2], uint16_t capacity)
+{
+    PipelineState &s = state;
+    if (capacity == 0)
+        return;
+    ring[0][s.ringHead] = out[0];
+    ring[1][s.ringHead] = out[1];
+    s.ringHead = static_cast<uint16_t>((s.ringHead + 1) % capacity);
+    if (s.ringCount < capacity)
+        ++s.ringCount;
+}
+
+// The trigger came with `out`: the remembered samples, oldest first, then `out`, each only
+// while the sweep has room.
+void StageFromTrigger(const int16_t out[2], uint16_t capacity)
+{
+    PipelineState &s = state;
+    const uint16_t first = s.ringCount < capacity ? 0 : s.ringHead;
+    for (uint16_t k = 0; k < s.ringCount && s.phase != Phase::Complete; ++k) {
+        const uint16_t at = static_cast<uint16_t>((first + k) % capacity);
+        const int16_t pair[2] = {ring[0][at], ring[1][at]};
+        Stage(pair);
+    }
+    s.ringHead = s.ringCount = 0;
+    if (s.phase != Phase::Complete)
+        Stage(out);
+}
+
 void Deliver(const int16_t out[2])
 {
     PipelineState &s = state;
     const int32_t current = out[s.triggerSource == 1 ? 1 : 0];
+    const uint16_t before = PreTriggerCount();
     switch (s.phase) {
     case Phase::Waiting:
-        if (s.havePrevious && Crosses(s.previous, current)) {
+        if (before > 0) {
+            // A trigger counts once the part before it is there.
+            if (s.havePrevious && s.ringCount >= before && Crosses(s.previous, current))
+                StageFromTrigger(out, before);
+            else
+                RememberWaiting(out, before);
+        } else if (s.havePrevious && Crosses(s.previous, current)) {
             const uint32_t delay = DelaySamples();
             if (delay == 0) {
                 Stage(out);
@@ -410,6 +460,7 @@ void MarkGap()
     PipelineState &s = state;
     RestartGroup();
     s.havePrevious = false;
+    s.ringHead = s.ringCount = 0; // what came before the hole is not before the trigger
     if (s.phase == Phase::Delaying || s.phase == Phase::Collecting) {
         if (Streaming() && s.readIndex > 0)
             s.phase = Phase::Cut;
@@ -608,6 +659,17 @@ int16_t PipelineArm(int16_t delay)
     state.lastDelay = delay;
     ArmSweep();
     return 0;
+}
+
+int16_t PipelineSetPreTrigger(int16_t samples)
+{
+    Guard lock(InterruptLock());
+    const uint16_t wanted = static_cast<uint16_t>(std::clamp<int32_t>(samples, 0, kCaptureStagingPairs));
+    if (wanted != state.preTrigger) {
+        state.preTrigger = wanted;
+        Disarm();
+    }
+    return static_cast<int16_t>(PreTriggerCount());
 }
 
 int16_t PipelineSetChannels(int16_t mask)

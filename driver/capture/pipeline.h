@@ -83,6 +83,9 @@ int16_t PipelineSetCount(int16_t length);
 int16_t PipelineSetTrigger(int16_t mode, int16_t level, int16_t source);
 int16_t PipelineArm(int16_t delay);
 int16_t PipelineSetChannels(int16_t mask);
+// SET_PRETRIG: the samples of each sweep before its trigger, taken from a ring of the
+// samples delivered while the sweep waits.
+int16_t PipelineSetPreTrigger(int16_t samples);
 int16_t PipelineCheckTrace();
 uint16_t PipelineReadSamples(int16_t *dest1, int16_t *dest2, uint16_t maxCount);
 

@@ -406,3 +406,22 @@ TEST_F(HeadlessTest, AutoCompletesSweepsOnATriggerThatNeverComesAndNoAutoWaits)
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_THAT(r.err, HasSubstr("timed out after 1 second with 0 of 1 sweeps"));
 }
+
+TEST_F(HeadlessTest, ABuildThatCannotCaptureBeforeTheTriggerLoadsANegativeDelayAsZero)
+{
+    const std::string base = (dir / "base.cfg").string();
+    ASSERT_EQ(Run({"--headless", "--save-config", base}).status, 0);
+    std::istringstream in(Slurp(base));
+    std::string text;
+    int i = 0;
+    for (std::string line; std::getline(in, line); ++i)
+        text += (i == 3 ? "-0.05" : line) + "\n";
+    const std::string cfg = (dir / "neg.cfg").string(), saved = (dir / "saved.cfg").string();
+    std::ofstream(cfg) << text;
+    ASSERT_EQ(Run({"--headless", "--config", cfg, "--save-config", saved}).status, 0);
+    std::istringstream back(Slurp(saved));
+    std::string line;
+    for (i = 0; i <= 3; ++i)
+        std::getline(back, line);
+    EXPECT_EQ(line, "0\r");
+}

@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite()
     {
         InstallAlsaConfig(std::filesystem::path(TRAXIS_BIN_DIR) / ".." / "test-home" / "audio-app",
-                          {&Tone1k(), &Distorted1k()});
+                          {&Tone1k(), &Distorted1k(), &Tones()});
         setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
     }
     void SetUp() override
@@ -185,6 +185,66 @@ TEST_F(HeadlessAudio, MissingDeviceIsNamedOnceAndTheRunGoesOn)
                            "traxisdrv: cannot open audio capture device \"no_such_capture\": "));
     EXPECT_EQ(r.err.find("no_such_capture", r.err.find('\n')), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("printer port"), std::string::npos) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// Rising through 0 on channel 1's 100 Hz sine, 100 samples before the trigger: the sweep
+// starts that long before the crossing, the crossing is sample 100, the log's first time is
+// the negative delay, and the configuration keeps it.
+TEST_F(HeadlessAudio, PreTriggerPutsTheCrossingAtItsSampleAndTheLogStartsAtTheNegativeDelay)
+{
+    setenv("TRAXIS_AUDIO_DEVICE", Tones().device, 1);
+    std::string error;
+    ASSERT_TRUE(LoadDriver("audio", error)) << error;
+    ASSERT_NE(driverApi().SET_PRETRIG, nullptr);
+    const DriverConfig table = *driverApi().DVRCONFIG(1);
+    const int fastest = table.sweepRateCount - 1;
+    const int32_t ns = table.sweepTable[fastest];
+    driverApi().ENDDVR();
+    UnloadDriver();
+    const double delay = -100 * ns * 1e-9;
+    std::ostringstream c;
+    c << fastest << "\n1000\n" << ns << "\n" << delay << "\n0\n1\n0\n0\n0\n0\n1\n";
+    for (int ch = 0; ch < 2; ++ch)
+        c << ch << "\n0\n0\n1\n" << (ch == 0 ? 1 : 0) << "\n0\n1\n0\n0\n0\n";
+    const std::string cfg = (dir / "pre.cfg").string(), saved = (dir / "saved.cfg").string();
+    std::ofstream(cfg) << c.str();
+    const std::string log = (dir / "pre00000").string();
+    const RunResult r = Headless({"--headless", "--config", cfg, "--save-config", saved, "--log", log,
+                                  "--sweeps", "2", "--timeout", "20"});
+    setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::istringstream savedLines(headlesstest::Slurp(saved));
+    std::string line;
+    for (int i = 0; i <= 3; ++i)
+        std::getline(savedLines, line);
+    EXPECT_NEAR(std::stod(line), delay, 1e-9); // the configuration's delay line
+
+    for (const char *ext : {".000", ".001"}) {
+        SCOPED_TRACE(ext);
+        std::istringstream lines(headlesstest::Slurp(log + ext));
+        for (int i = 0; i < 18; ++i)
+            std::getline(lines, line);
+        std::vector<double> t, v;
+        while (std::getline(lines, line)) {
+            double time = 0, v1 = 0, v2 = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf, %lf, %lf", &time, &v1, &v2), 3) << line;
+            t.push_back(time);
+            v.push_back(v1);
+        }
+        ASSERT_EQ(v.size(), 1000u);
+        EXPECT_NEAR(t[0], delay, 1e-6);
+        EXPECT_NEAR(t[100], 0.0, 1e-6);
+        // Rising through 0 V between samples 99 and 100, and below it before.
+        EXPECT_LT(v[99], 0.0);
+        EXPECT_GE(v[100], 0.0);
+        EXPECT_LT(v[50], v[99]);
+        EXPECT_GT(v[101], v[100]);
+    }
 }
 
 } // namespace
