@@ -434,7 +434,9 @@ void Feed(const int16_t *frames, long count)
     HighPass(frames, count, keep);
     s.filterPrimed = true;
     const uint32_t group = std::max<uint32_t>(1, GroupSize());
-    if (group == 1) {
+    // A sweep that keeps the samples before its trigger goes sample by sample through
+    // Deliver, which keeps them.
+    if (group == 1 && PreTriggerCount() == 0) {
         FeedUndecimated(value, stride, count);
         return;
     }
