@@ -58,6 +58,23 @@ protected:
         return Finish(Start(std::move(args), std::move(stdoutPath)));
     }
 
+    // The configuration the program starts with, saved, with the lines (from 0) in `changes`
+    // replaced, written as `name`; returns its path.
+    std::string ChangedConfig(const std::string &name, const std::map<int, std::string> &changes)
+    {
+        const std::string base = (dir / "base.cfg").string();
+        EXPECT_EQ(Run({"--headless", "--save-config", base}).status, 0);
+        std::istringstream in(Slurp(base));
+        std::string text;
+        int i = 0;
+        for (std::string line; std::getline(in, line); ++i)
+            text += (changes.count(i) ? changes.at(i) : line) + "\n";
+        EXPECT_EQ(i, 31);
+        const std::string path = (dir / name).string();
+        std::ofstream(path) << text;
+        return path;
+    }
+
     std::filesystem::path dir;
 };
 
@@ -315,23 +332,9 @@ std::map<std::string, double> MeasuredRow(const std::string &out, int channel)
 
 TEST_F(HeadlessTest, InvertAndAddMeasureTheShownVoltageWithProbeAndOffset)
 {
-    const std::string base = (dir / "base.cfg").string();
-    ASSERT_EQ(Run({"--headless", "--save-config", base}).status, 0);
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(Slurp(base));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-    }
-    ASSERT_EQ(lines.size(), 31u);
     // Lines (from 0) of channel 1: 13 offset, 15 mode, 16 probe index; channel 2 from 21.
     const auto measure = [&](std::map<int, std::string> changes) {
-        std::string text;
-        for (size_t i = 0; i < lines.size(); ++i)
-            text += (changes.count(static_cast<int>(i)) ? changes[static_cast<int>(i)] : lines[i]) + "\n";
-        const std::string cfg = (dir / "run.cfg").string();
-        std::ofstream(cfg) << text;
-        const Result r = Run({"--headless", "--config", cfg, "--measure"});
+        const Result r = Run({"--headless", "--config", ChangedConfig("run.cfg", changes), "--measure"});
         EXPECT_EQ(r.status, 0) << r.err;
         return std::array{MeasuredRow(r.out, 1), MeasuredRow(r.out, 2)};
     };
@@ -388,16 +391,8 @@ TEST_F(HeadlessTest, FigureColumnsAndStatisticsOfTheTestWaves)
 
 TEST_F(HeadlessTest, AutoCompletesSweepsOnATriggerThatNeverComesAndNoAutoWaits)
 {
-    const std::string base = (dir / "base.cfg").string();
-    ASSERT_EQ(Run({"--headless", "--save-config", base}).status, 0);
-    std::istringstream in(Slurp(base));
-    std::string text;
-    int i = 0;
     // Rising edge (line 5 from 0) on EXT (line 6), which the simulated adapter never sees.
-    for (std::string line; std::getline(in, line); ++i)
-        text += (i == 5 ? "1" : i == 6 ? "2" : line) + "\n";
-    const std::string cfg = (dir / "ext.cfg").string();
-    std::ofstream(cfg) << text;
+    const std::string cfg = ChangedConfig("ext.cfg", {{5, "1"}, {6, "2"}});
 
     Result r = Run({"--headless", "--config", cfg, "--sweeps", "2", "--measure", "--timeout", "20"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -409,19 +404,11 @@ TEST_F(HeadlessTest, AutoCompletesSweepsOnATriggerThatNeverComesAndNoAutoWaits)
 
 TEST_F(HeadlessTest, ABuildThatCannotCaptureBeforeTheTriggerLoadsANegativeDelayAsZero)
 {
-    const std::string base = (dir / "base.cfg").string();
-    ASSERT_EQ(Run({"--headless", "--save-config", base}).status, 0);
-    std::istringstream in(Slurp(base));
-    std::string text;
-    int i = 0;
-    for (std::string line; std::getline(in, line); ++i)
-        text += (i == 3 ? "-0.05" : line) + "\n";
-    const std::string cfg = (dir / "neg.cfg").string(), saved = (dir / "saved.cfg").string();
-    std::ofstream(cfg) << text;
+    const std::string cfg = ChangedConfig("neg.cfg", {{3, "-0.05"}}), saved = (dir / "saved.cfg").string();
     ASSERT_EQ(Run({"--headless", "--config", cfg, "--save-config", saved}).status, 0);
     std::istringstream back(Slurp(saved));
     std::string line;
-    for (i = 0; i <= 3; ++i)
+    for (int i = 0; i <= 3; ++i)
         std::getline(back, line);
     EXPECT_EQ(line, "0\r");
 }

@@ -57,6 +57,20 @@ protected:
         return path;
     }
 
+    // The fastest rate of the build and its interval (the device's own rate).
+    static std::pair<int, int32_t> FastestRate()
+    {
+        std::string error;
+        EXPECT_TRUE(LoadDriver("audio", error)) << error;
+        const DriverConfig *table = driverApi().DVRCONFIG ? driverApi().DVRCONFIG(1) : nullptr;
+        const int fastest = table ? table->sweepRateCount - 1 : 0;
+        const int32_t ns = table ? table->sweepTable[fastest] : 0;
+        if (driverApi().ENDDVR)
+            driverApi().ENDDVR();
+        UnloadDriver();
+        return {fastest, ns};
+    }
+
     std::filesystem::path dir;
 };
 
@@ -118,13 +132,7 @@ TEST_F(HeadlessAudio, ReadsTheTonesFrequencyAndRmsAtEveryRateThatSamplesIt)
 TEST_F(HeadlessAudio, DistortionFiguresOfAToneWithKnownHarmonics)
 {
     setenv("TRAXIS_AUDIO_DEVICE", Distorted1k().device, 1);
-    std::string error;
-    ASSERT_TRUE(LoadDriver("audio", error)) << error;
-    const DriverConfig table = *driverApi().DVRCONFIG(1);
-    const int fastest = table.sweepRateCount - 1;
-    const int32_t ns = table.sweepTable[fastest];
-    driverApi().ENDDVR();
-    UnloadDriver();
+    const auto [fastest, ns] = FastestRate();
     const RunResult r = Headless({"--headless", "--measure", "--spectrum", "13", "--sweeps", "2",
                                   "--config", Config(fastest, ns, false)});
     setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
@@ -157,13 +165,7 @@ TEST_F(HeadlessAudio, DistortionFiguresOfAToneWithKnownHarmonics)
 TEST_F(HeadlessAudio, FullScaleSettingSetsTheVolts)
 {
     setenv("TRAXIS_AUDIO_FULLSCALE_MV", "500", 1);
-    std::string error;
-    ASSERT_TRUE(LoadDriver("audio", error)) << error;
-    const DriverConfig table = *driverApi().DVRCONFIG(1);
-    const int fastest = table.sweepRateCount - 1;
-    const int32_t ns = table.sweepTable[fastest];
-    driverApi().ENDDVR();
-    UnloadDriver();
+    const auto [fastest, ns] = FastestRate();
     const RunResult r = Headless({"--headless", "--measure", "--config", Config(fastest, ns, false)});
     unsetenv("TRAXIS_AUDIO_FULLSCALE_MV");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -199,12 +201,9 @@ TEST_F(HeadlessAudio, PreTriggerPutsTheCrossingAtItsSampleAndTheLogStartsAtTheNe
     setenv("TRAXIS_AUDIO_DEVICE", Tones().device, 1);
     std::string error;
     ASSERT_TRUE(LoadDriver("audio", error)) << error;
-    ASSERT_NE(driverApi().SET_PRETRIG, nullptr);
-    const DriverConfig table = *driverApi().DVRCONFIG(1);
-    const int fastest = table.sweepRateCount - 1;
-    const int32_t ns = table.sweepTable[fastest];
-    driverApi().ENDDVR();
+    EXPECT_NE(driverApi().SET_PRETRIG, nullptr); // the build that can capture before the trigger
     UnloadDriver();
+    const auto [fastest, ns] = FastestRate();
     const double delay = -100 * ns * 1e-9;
     std::ostringstream c;
     c << fastest << "\n1000\n" << ns << "\n" << delay << "\n0\n1\n0\n0\n0\n0\n1\n";

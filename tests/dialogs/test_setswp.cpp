@@ -251,3 +251,38 @@ TEST_F(SweepSetupTest, DocumentNotLiveTakesOnlyTheLocationAndItsViewsMove)
     EXPECT_EQ(otherViews.hints.back(), HINT_LOCATION);
     EXPECT_TRUE(liveViews.hints.empty());
 }
+
+namespace {
+
+int16_t FakePreTrigger(int16_t samples)
+{
+    return samples;
+}
+
+} // namespace
+
+TEST_F(SweepSetupTest, ABuildThatCapturesBeforeTheTriggerTakesDelaysDownToTheSweepsDuration)
+{
+    driverApi().SET_PRETRIG = FakePreTrigger;
+    const double interval = RateIntervalNs(12) * 1e-9;
+    ASSERT_GT(interval, 0.0);
+    const double duration = 1000 * interval; // the sweep length OpenFilled gives
+    struct Case {
+        double delay;
+        bool accepted;
+    } cases[] = {{-duration, true}, {-duration / 2, true}, {-duration * 1.01, false}, {13.1, true}};
+    for (const Case &c : cases) {
+        boxes.records.clear();
+        SweepSetupDialog dlg;
+        OpenFilled(dlg);
+        SetEdit(dlg, I::DelayEdit, QString::number(c.delay, 'g', 9).toStdString().c_str());
+        Press(dlg, IDOK);
+        EXPECT_EQ(dlg.ResultCode() == IDOK, c.accepted) << c.delay;
+        if (!c.accepted) {
+            ASSERT_EQ(boxes.records.size(), 1u);
+            EXPECT_TRUE(boxes.records[0].text.startsWith(QStringLiteral("Please enter a number between -")))
+                << boxes.records[0].text.toStdString();
+        }
+    }
+    driverApi().SET_PRETRIG = nullptr;
+}
