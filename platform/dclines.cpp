@@ -131,7 +131,9 @@ void CDC::rasterLine(CPoint a, CPoint b)
 {
     if (pen_.style == PS_SOLID && rop2_ == R2_COPYPEN && solidLineInside(a, b))
         return;
-    const auto [on, off] = stylePattern(pen_.style);
+    // Plain names, not a structured binding: the step lambdas below capture them.
+    const std::pair<int, int> pattern = stylePattern(pen_.style);
+    const int on = pattern.first, off = pattern.second;
     const int period = on + off;
     const bool fillGaps = off > 0 && bkMode_ == OPAQUE;
     const long dx = std::abs(static_cast<long>(b.x) - a.x), dy = std::abs(static_cast<long>(b.y) - a.y);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "acquisition/cformat.h"
+#include "tests/support/locale_guard.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ protected:
         std::snprintf(text, sizeof text, "%.2f", 0.25);
         ASSERT_STREQ(text, "0,25"); // the C library itself would write a comma now
     }
-    void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
+
+    LocaleGuard locale; // puts back what SetUp changes
 };
 
 // printf in the "C" locale against FormatC in the comma locale, same arguments.
@@ -72,8 +74,17 @@ TEST_F(CFormatTest, FloatingConversionsGivePrintfsBytesWithAPoint)
 
 TEST_F(CFormatTest, OtherConversionsAndTruncationFollowPrintf)
 {
+    // %hhd of the int 300: printf narrows it to a char itself, which is what is compared here
+    // (clang's format check would have the char passed already narrowed).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat"
+#endif
     EXPECT_LIKE_C_PRINTF(sizeof want, "%5d|%-4s|%c|%3.3lld|%#x|%lu|%%|%hhd|%05zu", -42, "ab", 'Z',
                          7LL, 255u, 4000000000UL, 300, size_t{12});
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     EXPECT_LIKE_C_PRINTF(sizeof want, " %5.0d ", 0);
     EXPECT_LIKE_C_PRINTF(sizeof want, "%*.*f|%-*d|", 9, 2, 1.005, 4, 3);
     EXPECT_LIKE_C_PRINTF(sizeof want, "%.3s%s", "abcdef", "");

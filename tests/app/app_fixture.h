@@ -37,6 +37,7 @@
 #include "resources/menus.h"
 #include "scope/traxivw.h"
 #include "scope/core/vcalcs.h"
+#include "tests/support/locale_guard.h"
 #include "tests/support/program_state.h"
 
 // The whole content of a file, byte for byte (empty when it cannot be read).
@@ -138,6 +139,8 @@ protected:
 
     QString FilePath(const QString &name) const { return home.filePath(name); }
 
+    // Start-up puts LC_NUMERIC to "C"; the next test finds the locale it had.
+    LocaleGuard locale;
     // What the program is started with; a fixture may change them before SetUp.
     std::string driverLibrary = TRAXIS_BIN_DIR "/libtraxisdrv-sim.so";
     std::string commandLine;

@@ -15,6 +15,7 @@
 #include "files/datafiles.h"
 #include "files/recorded.h"
 #include "files_fixture.h"
+#include "tests/support/locale_guard.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -60,6 +61,7 @@ bool ReadFile(const std::string &path, Recording &rec, std::vector<std::string> 
 
 class DataFileTest : public FilesTest {
 protected:
+    LocaleGuard locale; // a test that writes under the comma locale leaves it as it was
     void SetUp() override
     {
         FilesTest::SetUp();
