@@ -266,3 +266,11 @@ std::string Synopsis(const std::string &lead, const std::vector<CommandLineOptio
     }
     return out + '\n';
 }
+
+std::string VersionLines(const char *program, const char *version)
+{
+    return std::string(program) + " " + version + "\n" +
+           "Licence: GPL-3.0-or-later, the GNU General Public License version 3 or later\n"
+           "<https://www.gnu.org/licenses/gpl-3.0.html>. This is free software: you may\n"
+           "change and share it. There is NO WARRANTY, to the extent permitted by law.\n";
+}

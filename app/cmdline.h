@@ -60,4 +60,7 @@ std::string OptionList(const std::vector<CommandLineOption> &options, unsigned m
 std::string Synopsis(const std::string &lead, const std::vector<CommandLineOption> &options,
                      unsigned modes, size_t indent, const std::vector<std::string> &leaveOut);
 
+// What --version prints: "PROGRAM VERSION" and the licence, one line each.
+std::string VersionLines(const char *program, const char *version);
+
 #endif

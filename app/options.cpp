@@ -227,7 +227,7 @@ std::vector<CommandLineOption> OptionTable(ProgramOptions &o)
              o.info = InfoRequest::Help;
              return true;
          }},
-        {"version", 0, A::None, nullptr, "show the version and exit", kBothModes,
+        {"version", 0, A::None, nullptr, "show the version and the licence and exit", kBothModes,
          [&o](const char *, std::string &) {
              if (o.info == InfoRequest::None)
                  o.info = InfoRequest::Version;
@@ -323,7 +323,7 @@ std::string ProgramVersion() { return TRAXIS_VERSION; }
 
 std::string VersionText()
 {
-    return std::string("traxis ") + TRAXIS_VERSION + "\n";
+    return VersionLines("traxis", TRAXIS_VERSION);
 }
 
 int PrintInfo(InfoRequest info)

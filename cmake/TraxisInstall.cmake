@@ -9,18 +9,25 @@
 # their full path), so they carry no library search path of their own.
 set(CMAKE_SKIP_INSTALL_RPATH ON)
 
-# The driver builds live in a private folder; the program finds them relative to itself.
-set(TRAXIS_INSTALL_DRIVERDIR "lib/traxis" CACHE STRING
+# The driver builds live in a private folder; the program finds them relative to itself. On a
+# multiarch system that folder is below the architecture's library folder, where the loader's
+# cache is not concerned with it (so installing the package runs no ldconfig).
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(traxis_default_driverdir "lib/${CMAKE_LIBRARY_ARCHITECTURE}/traxis")
+else()
+  set(traxis_default_driverdir "lib/traxis")
+endif()
+set(TRAXIS_DRIVER_INSTALL_DIR "${traxis_default_driverdir}" CACHE STRING
     "Folder of the driver builds, relative to the install prefix")
 file(RELATIVE_PATH TRAXIS_DRIVER_RELDIR /prefix/${CMAKE_INSTALL_BINDIR}
-     /prefix/${TRAXIS_INSTALL_DRIVERDIR})
+     /prefix/${TRAXIS_DRIVER_INSTALL_DIR})
 
 function(traxis_install_drivers)
   get_property(targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "SHARED_LIBRARY")
-      install(TARGETS ${target} LIBRARY DESTINATION ${TRAXIS_INSTALL_DRIVERDIR})
+      install(TARGETS ${target} LIBRARY DESTINATION ${TRAXIS_DRIVER_INSTALL_DIR})
     endif()
   endforeach()
 endfunction()
@@ -51,6 +58,22 @@ foreach(page traxis.1 traxis-probe.1)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 
+# The package's licence statement (machine-readable) and its changelog, where the
+# distribution keeps them. The changelog's latest entry must be for this version.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/traxis)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_head LIMIT_COUNT 1)
+if(NOT changelog_head MATCHES "^traxis \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with \"${changelog_head}\": its latest entry "
+                      "must be for version ${PROJECT_VERSION}")
+endif()
+set(packed_changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${packed_changelog}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${packed_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+add_custom_target(packed_changelog ALL DEPENDS ${packed_changelog})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${packed_changelog} DESTINATION ${doc_dir})
+
 # Removes what the last install put down (DESTDIR included), as listed in its manifest.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt
@@ -62,13 +85,21 @@ add_custom_target(uninstall
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME traxis)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "TRAXIS developers <traxis@localhost>")
+set(TRAXIS_PACKAGE_MAINTAINER "TRAXIS developers <developers@traxis.org>" CACHE STRING
+    "Maintainer of the Debian package, as \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${TRAXIS_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-channel storage scope and spectrum analyser")
+# Lines of at most 80 columns, as the package tools show them.
 set(CPACK_PACKAGE_DESCRIPTION
-    "TRAXIS turns a PC and a small acquisition adapter on a parallel port into a two-channel\n"
-    "digital storage scope with a spectrum analyser. A simulated adapter build shows test\n"
-    "waves without any hardware; the sound-input build uses the sound card, and the\n"
-    "instrument build the USB and network oscilloscopes libsigrok supports.")
+    "TRAXIS turns a PC and a small acquisition adapter on a parallel port into a
+"
+    "two-channel digital storage scope with a spectrum analyser. A simulated
+"
+    "adapter build shows test waves without any hardware, the sound-input build
+"
+    "uses the sound card, and the instrument build the USB and network
+"
+    "oscilloscopes libsigrok supports.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -86,7 +86,7 @@ std::vector<CommandLineOption> OptionTable(Options &o, bool &help, bool &version
          Number("sweeps", 1, 1000000, "a number from 1 on", o.sweeps)},
         {"help", 'h', A::None, nullptr, "show this text", 1,
          [&help](const char *, std::string &) { return help = true; }},
-        {"version", 0, A::None, nullptr, "show the version", 1,
+        {"version", 0, A::None, nullptr, "show the version and the licence", 1,
          [&version](const char *, std::string &) { return version = true; }},
     };
 }
@@ -123,7 +123,7 @@ int ParseArguments(int argc, char **argv, Options &o)
     std::string error;
     const bool parsed = ParseCommandLine(argc, argv, OptionTable(o, help, version), rules, error);
     if (help || version) {
-        const std::string text = help ? Usage() : std::string("traxis-probe ") + TRAXIS_VERSION + "\n";
+        const std::string text = help ? Usage() : VersionLines("traxis-probe", TRAXIS_VERSION);
         std::fputs(text.c_str(), stdout);
         return 2;
     }

@@ -166,6 +166,7 @@ TEST_F(HeadlessTest, HelpAndVersionGoToStdout)
     const Result version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.out, StartsWith("traxis "));
+    EXPECT_THAT(version.out, HasSubstr("\nLicence: GPL-3.0-or-later"));
 }
 
 std::string Text(const char *bytes, size_t size) { return std::string(bytes, size); }

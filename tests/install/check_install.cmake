@@ -31,7 +31,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(usr ${ROOT}/usr)
-set(expected bin/traxis-probe lib/traxis/libtraxisdrv.so lib/traxis/libtraxisdrv-sim.so
+set(expected bin/traxis-probe ${DRIVER_DIR}/libtraxisdrv.so ${DRIVER_DIR}/libtraxisdrv-sim.so
+    share/doc/traxis/copyright share/doc/traxis/changelog.gz
     share/applications/traxis.desktop share/metainfo/org.traxis.Traxis.metainfo.xml
     share/icons/hicolor/scalable/apps/traxis.svg)
 foreach(size 16 22 24 32 48 64 128 256)
