@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package and runs lintian on it.
-# cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DOUT=... -DLINTIAN=... -P check_package.cmake
+# cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DOUT=... -DLINTIAN=... -DCOMPILER=GNU|Clang
+#       -P check_package.cmake
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${CONFIG} -B ${OUT}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -15,6 +16,13 @@ endif()
 # -I shows the notes too, where the hardening tags are.
 execute_process(COMMAND ${LINTIAN} -I --tag-display-limit 0 ${packages}
   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE err)
+# lintian tells fortified binaries by the checked calls they make. A clang build has none to
+# show for it: clang calls the plain function wherever it proves the call safe, and the C
+# library's checked printf needs a builtin only GCC has. So that note counts for GCC builds
+# (the package's) only.
+if(NOT COMPILER STREQUAL "GNU")
+  string(REGEX REPLACE "[^\n]*hardening-no-fortify-functions[^\n]*" "" report "${report}")
+endif()
 string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*|hardening-[^\n]*" problems "${report}")
 if(problems OR NOT status EQUAL 0)
   message(FATAL_ERROR "lintian (status ${status}):\n${report}${err}")
