@@ -41,6 +41,21 @@ bool AllSeparatorsShown(QMenuBar *bar)
     return true;
 }
 
+// The main window active and its active window's view with the keyboard focus, as after a
+// click into it; null when there is none.
+QWidget *FocusActiveView(CMainFrame &frame)
+{
+    CMDIChildWnd *active = frame.MDIGetActive();
+    QWidget *view = active ? active->GetActiveView() : nullptr;
+    if (!view)
+        return nullptr;
+    frame.activateWindow();
+    if (!QTest::qWaitForWindowActive(&frame))
+        return nullptr;
+    view->setFocus();
+    return view;
+}
+
 } // namespace
 
 TEST_F(AppTest, MenusListTheirItemsAsTheUserSeesThem)
@@ -118,12 +133,8 @@ TEST_F(AppTest, MenuItemsShowTheirPromptsInTheMessagePane)
 
 TEST_F(AppTest, AcceleratorsReachTheirCommands)
 {
-    CMDIChildWnd *active = frame->MDIGetActive();
-    ASSERT_NE(active, nullptr);
-    QWidget *view = active->GetActiveView();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    view->setFocus();
+    QWidget *view = FocusActiveView(*frame);
+    ASSERT_NE(view, nullptr);
 
     // Ctrl+O does what the menu shows for it: Open CFG, with the configuration filter.
     promptAnswer.clear();
@@ -158,12 +169,8 @@ TEST_F(AppTest, AcceleratorsReachTheirCommands)
 
 TEST_F(AppTest, TheKeyboardReachesTheBarsAndTheirCommands)
 {
-    CMDIChildWnd *active = frame->MDIGetActive();
-    ASSERT_NE(active, nullptr);
-    QWidget *view = active->GetActiveView();
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    view->setFocus();
+    QWidget *view = FocusActiveView(*frame);
+    ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->hasFocus());
 
     // F6 goes on from the window to the sweep bar, the channel bar and back; Shift+F6 the

@@ -176,6 +176,30 @@ protected:
         return active ? dynamic_cast<CWspecView *>(active->GetActiveView()) : nullptr;
     }
 
+    // Writes the live document's sweep as the log `name` and makes it the next file prompt's
+    // answer.
+    void WriteLogForPrompt(const QString &name)
+    {
+        logFileState().logBaseName = FilePath(name).toStdString();
+        std::string error;
+        ASSERT_TRUE(WriteLogFile(error)) << error;
+        promptAnswer = QString::fromStdString(logFileState().logBaseName);
+    }
+
+    // Log View of the prompt's answer, then Spectrum Display on it: the log's spectrum window,
+    // or null when any step fails.
+    CWspecView *OpenLogsSpectrumWindow()
+    {
+        if (!frame->RunCommand(ID_LOG_VIEW))
+            return nullptr;
+        auto *logged = static_cast<CTraxisDoc *>(docManager().Documents().back().get());
+        if (logged->isLive != 0 || !frame->RunCommand(ID_SPECTRUM_DISPLAY))
+            return nullptr;
+        QCoreApplication::processEvents();
+        CWspecView *spectrum = ActiveSpectrumView();
+        return spectrum && spectrum->GetDocument() == logged ? spectrum : nullptr;
+    }
+
     // Copy Text in the active window, as the menu runs it.
     std::string CopyText()
     {
@@ -314,21 +338,13 @@ TEST_F(RecordedSpectrumTest, ASpectrumWindowFollowsTheRateAndTheScaleFromTheNext
 TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowShowsItsSpectrumAtOnceAfterASetupChange)
 {
     ASSERT_TRUE(RunUntilSweepComplete());
-    logFileState().logBaseName = FilePath(QStringLiteral("setup000")).toStdString();
-    std::string error;
-    ASSERT_TRUE(WriteLogFile(error)) << error;
-    promptAnswer = QString::fromStdString(logFileState().logBaseName);
+    WriteLogForPrompt(QStringLiteral("setup000"));
     // The live document sweeps on with a spectrum window of its own.
     ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
     ASSERT_TRUE(RunUntilSweepComplete());
-    ASSERT_TRUE(frame->RunCommand(ID_LOG_VIEW));
-    auto *logged = static_cast<CTraxisDoc *>(docManager().Documents().back().get());
-    ASSERT_EQ(logged->isLive, 0);
-    ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
-    QCoreApplication::processEvents();
-    CWspecView *spectrum = ActiveSpectrumView();
+    CWspecView *spectrum = OpenLogsSpectrumWindow();
     ASSERT_NE(spectrum, nullptr);
-    ASSERT_EQ(spectrum->GetDocument(), logged);
+    auto *logged = spectrum->GetDocument();
 
     // Spectrum Setup in the log's window: the Hanning window. The focus stays where it is, as
     // when no window manager hands it back after the dialog: nothing else tells the window to
@@ -356,10 +372,7 @@ TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowShowsItsSpectrumAtOnceAfterASetu
 TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowDrawsItsPhaseWhateverTheOtherWindowsShow)
 {
     ASSERT_TRUE(RunUntilSweepComplete());
-    logFileState().logBaseName = FilePath(QStringLiteral("phase000")).toStdString();
-    std::string error;
-    ASSERT_TRUE(WriteLogFile(error)) << error;
-    promptAnswer = QString::fromStdString(logFileState().logBaseName);
+    WriteLogForPrompt(QStringLiteral("phase000"));
     const auto showPhase = [](bool on) {
         return [on](CDialog &dialog) {
             auto *check = dialog.Item<QAbstractButton>(SpectrumSetupIds::PhaseCheck);
@@ -389,14 +402,8 @@ TEST_F(RecordedSpectrumTest, ALogsSpectrumWindowDrawsItsPhaseWhateverTheOtherWin
     ASSERT_TRUE(RunUntilSweepComplete());
 
     // The steps of a user: the log's window, Show Phase.
-    ASSERT_TRUE(frame->RunCommand(ID_LOG_VIEW));
-    auto *logged = static_cast<CTraxisDoc *>(docManager().Documents().back().get());
-    ASSERT_EQ(logged->isLive, 0);
-    ASSERT_TRUE(frame->RunCommand(ID_SPECTRUM_DISPLAY));
-    QCoreApplication::processEvents();
-    CWspecView *spectrum = ActiveSpectrumView();
+    CWspecView *spectrum = OpenLogsSpectrumWindow();
     ASSERT_NE(spectrum, nullptr);
-    ASSERT_EQ(spectrum->GetDocument(), logged);
     EXPECT_EQ(phaseRows(*spectrum), 0);
     const CDialog::ModalHook previous = CDialog::SetModalHook(showPhase(true));
     ASSERT_TRUE(frame->RunCommand(ID_SETUP_SPECTRUM));
