@@ -14,8 +14,10 @@
 
 namespace {
 
-// How often waiting clients and stalled ones are looked at besides the wake-ups.
-constexpr int kServicePeriodMs = 50;
+// How often clients are looked at besides the wake-ups of completed sweeps: for those whose
+// replies have stalled, and those waiting for a sweep that will not come (the live document
+// closed). Seldom, so that an idle program sleeps.
+constexpr int kServicePeriodMs = 1000;
 
 } // namespace
 
