@@ -20,6 +20,21 @@ inline uint16_t StreamingDivider(int32_t intervalNs)
     return static_cast<uint16_t>(intervalNs / 200000);
 }
 
+// The adapter's front-end byte with a channel's range (bits 0-2 for channel 1, 4-6 for
+// channel 2) or coupling (bit 3 or 7, set for DC) changed.
+inline uint8_t FrontEndWithRange(uint8_t byte, int16_t channel, int16_t range)
+{
+    const uint8_t mask = (channel & 1) ? 0x70 : 0x07;
+    const uint8_t value = static_cast<uint8_t>((channel & 1) ? range * 16 : range);
+    return static_cast<uint8_t>((byte & ~mask) | (value & mask));
+}
+
+inline uint8_t FrontEndWithCoupling(uint8_t byte, int16_t channel, int16_t coupling)
+{
+    const uint8_t mask = (channel & 1) ? 0x80 : 0x08;
+    return static_cast<uint8_t>((byte & ~mask) | (coupling != 0 ? mask : 0));
+}
+
 } // namespace traxisdrv
 
 #endif

@@ -21,13 +21,6 @@ void SendSetting(int length)
     s.acquisitionStatus = -1;
 }
 
-void SetFrontEndBits(uint8_t mask, uint8_t value)
-{
-    DriverState &s = State();
-    s.frontEndByte = static_cast<uint8_t>((s.frontEndByte & ~mask) | (value & mask));
-    SendFrontEnd();
-}
-
 using Guard = std::lock_guard<std::mutex>;
 
 } // namespace
@@ -127,18 +120,18 @@ void Arm(int16_t delay)
 int16_t AdapterSetRange(int16_t channel, int16_t range)
 {
     Guard lock(InterruptLock());
-    if (channel & 1)
-        SetFrontEndBits(0x70, static_cast<uint8_t>(range * 16));
-    else
-        SetFrontEndBits(0x07, static_cast<uint8_t>(range));
+    DriverState &s = State();
+    s.frontEndByte = FrontEndWithRange(s.frontEndByte, channel, range);
+    SendFrontEnd();
     return 0;
 }
 
 int16_t AdapterSetCoupling(int16_t channel, int16_t coupling)
 {
     Guard lock(InterruptLock());
-    uint8_t mask = (channel & 1) ? 0x80 : 0x08;
-    SetFrontEndBits(mask, coupling != 0 ? mask : 0);
+    DriverState &s = State();
+    s.frontEndByte = FrontEndWithCoupling(s.frontEndByte, channel, coupling);
+    SendFrontEnd();
     return 0;
 }
 

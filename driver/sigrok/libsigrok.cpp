@@ -64,30 +64,27 @@ std::string Reason(int code)
     return text;
 }
 
+// Whether a list of keys the library hands over holds `key`; frees the list.
+bool ListHolds(GArray *keys, uint32_t key)
+{
+    if (!keys)
+        return false;
+    bool has = false;
+    for (guint i = 0; i < keys->len; ++i)
+        if (g_array_index(keys, uint32_t, i) == key)
+            has = true;
+    g_array_free(keys, TRUE);
+    return has;
+}
+
 bool HasOscilloscopeClass(const sr_dev_driver *driver)
 {
-    GArray *opts = sr_dev_options(driver, nullptr, nullptr);
-    if (!opts)
-        return false;
-    bool scope = false;
-    for (guint i = 0; i < opts->len; ++i)
-        if (g_array_index(opts, uint32_t, i) == SR_CONF_OSCILLOSCOPE)
-            scope = true;
-    g_array_free(opts, TRUE);
-    return scope;
+    return ListHolds(sr_dev_options(driver, nullptr, nullptr), SR_CONF_OSCILLOSCOPE);
 }
 
 bool HasScanOption(const sr_dev_driver *driver, uint32_t key)
 {
-    GArray *opts = sr_driver_scan_options_list(driver);
-    if (!opts)
-        return false;
-    bool has = false;
-    for (guint i = 0; i < opts->len; ++i)
-        if (g_array_index(opts, uint32_t, i) == key)
-            has = true;
-    g_array_free(opts, TRUE);
-    return has;
+    return ListHolds(sr_driver_scan_options_list(driver), key);
 }
 
 // A key=value of the device spec as the library's value, by the key's data type.

@@ -54,6 +54,17 @@ struct Candidate {
     RatePlan plan;
 };
 
+// Candidates fastest first, one per interval (the first of equals).
+std::vector<Candidate> FastestFirstOnce(std::vector<Candidate> out)
+{
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.intervalNs < b.intervalNs; });
+    out.erase(std::unique(out.begin(), out.end(),
+                          [](const Candidate &a, const Candidate &b) { return a.intervalNs == b.intervalNs; }),
+              out.end());
+    return out;
+}
+
 // The device's directly settable rates with whole intervals, fastest first.
 std::vector<Candidate> DirectRates(const InstrumentInfo &info)
 {
@@ -69,12 +80,7 @@ std::vector<Candidate> DirectRates(const InstrumentInfo &info)
                 out.push_back({ns, {r, 1, 0, -1}});
         }
     }
-    std::sort(out.begin(), out.end(),
-              [](const Candidate &a, const Candidate &b) { return a.intervalNs < b.intervalNs; });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const Candidate &a, const Candidate &b) { return a.intervalNs == b.intervalNs; }),
-              out.end());
-    return out;
+    return FastestFirstOnce(std::move(out));
 }
 
 void AddSlowerByDecimation(std::vector<Candidate> &rates, int64_t slowestNs)
@@ -97,12 +103,7 @@ std::vector<Candidate> TimebaseRates(const InstrumentInfo &info, const std::vect
     for (size_t i = 0; i < info.timebases.size() && i < reported.size(); ++i)
         if (const int64_t ns = WholeInterval(reported[i]))
             out.push_back({ns, {0, 1, 0, static_cast<int>(i)}});
-    std::sort(out.begin(), out.end(),
-              [](const Candidate &a, const Candidate &b) { return a.intervalNs < b.intervalNs; });
-    out.erase(std::unique(out.begin(), out.end(),
-                          [](const Candidate &a, const Candidate &b) { return a.intervalNs == b.intervalNs; }),
-              out.end());
-    return out;
+    return FastestFirstOnce(std::move(out));
 }
 
 void FillRanges(const InstrumentInfo &info, const int chosen[2], InstrumentTables &t)

@@ -44,28 +44,19 @@ void TimerStep()
     SimulatedTimerStep();
 }
 
-void SetFrontEndBits(uint8_t mask, uint8_t value)
-{
-    DriverState &s = State();
-    s.frontEndByte = static_cast<uint8_t>((s.frontEndByte & ~mask) | (value & mask));
-    Settle();
-}
-
 int16_t SetRange(int16_t channel, int16_t range)
 {
     Guard lock(InterruptLock());
-    if (channel & 1)
-        SetFrontEndBits(0x70, static_cast<uint8_t>(range * 16));
-    else
-        SetFrontEndBits(0x07, static_cast<uint8_t>(range));
+    State().frontEndByte = FrontEndWithRange(State().frontEndByte, channel, range);
+    Settle();
     return 0;
 }
 
 int16_t SetCoupling(int16_t channel, int16_t coupling)
 {
     Guard lock(InterruptLock());
-    uint8_t mask = (channel & 1) ? 0x80 : 0x08;
-    SetFrontEndBits(mask, coupling != 0 ? mask : 0);
+    State().frontEndByte = FrontEndWithCoupling(State().frontEndByte, channel, coupling);
+    Settle();
     return 0;
 }
 
