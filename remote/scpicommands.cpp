@@ -425,9 +425,11 @@ void TrigLevel(Call &c)
 
 void DelayQuery(Call &c)
 {
-    // What the adapter gets, as the sweep setup shows it.
-    if (const CTraxisDoc *live = LiveFor(c))
-        c.reply = ScpiNumber(live->sweepSettings.delayCount * 0.00025f);
+    // What the adapter gets, as the sweep setup shows it; a delay before the trigger as kept.
+    if (const CTraxisDoc *live = LiveFor(c)) {
+        const SweepSettings &sw = live->sweepSettings;
+        c.reply = sw.delaySeconds < 0.0f ? ScpiNumber(sw.delaySeconds) : ScpiNumber(sw.delayCount * 0.00025f);
+    }
 }
 
 void Delay(Call &c)
@@ -435,13 +437,17 @@ void Delay(Call &c)
     double seconds;
     if (!c.Number(0, seconds))
         return;
-    if (!(seconds >= 0.0 && seconds < 13.1)) {
-        c.Error(-222, "allowed: 0 to below 13.1 seconds");
+    LiveScope live(c);
+    if (!live)
+        return;
+    // Below 0 (before the trigger) only where the driver captures before it, within a sweep.
+    const SweepSettings &sw = live->sweepSettings;
+    const float lowest = MinSweepDelaySeconds(sw.sweepLength, sw.samplePeriodNs);
+    if (!(seconds >= lowest && seconds < 13.1)) {
+        c.Error(-222, "allowed: " + ScpiNumber(lowest) + " to below 13.1 seconds");
         return;
     }
-    LiveScope live(c);
-    if (live)
-        SetSweepDelay(static_cast<float>(seconds), live->sweepSettings);
+    SetSweepDelay(static_cast<float>(seconds), live->sweepSettings);
 }
 
 // --- channels
