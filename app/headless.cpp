@@ -395,12 +395,9 @@ void SetHeadlessPictureWriter(HeadlessPictureWriter writer)
 int RunHeadless(int argc, char **argv)
 {
     ProgramOptions opt;
+    if (const int status = ReadCommandLine(argc, argv, kHeadlessMode, opt); status >= 0)
+        return status;
     std::string error;
-    const bool parsed = ParseProgramOptions(argc, argv, kHeadlessMode, opt, error);
-    if (opt.info != InfoRequest::None)
-        return PrintInfo(opt.info);
-    if (!parsed)
-        return Fail(error, 2);
     if (!opt.picturePath.empty() && !pictureWriter)
         return Fail("--picture: this build of the program draws no pictures", 2);
     if (!LoadDriver(opt.driver, error))

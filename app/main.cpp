@@ -28,12 +28,6 @@
 
 namespace {
 
-int Fail(const std::string &message, int status)
-{
-    PrintErrorLine(message);
-    return status;
-}
-
 // Watches the live document for its first completed sweep (the scope view, attached
 // before, has drawn it by then) and runs `then` once from the event loop.
 class FirstSweepWatch : public DocView {
@@ -212,11 +206,7 @@ int main(int argc, char **argv)
         return RunHeadless(argc, argv);
     }
     ProgramOptions options;
-    std::string error;
-    const bool parsed = ParseProgramOptions(argc, argv, kWindowMode, options, error);
-    if (options.info != InfoRequest::None)
-        return PrintInfo(options.info);
-    if (!parsed)
-        return Fail(error, 2);
+    if (const int status = ReadCommandLine(argc, argv, kWindowMode, options); status >= 0)
+        return status;
     return RunWindowProgram(argc, argv, options);
 }

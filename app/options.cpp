@@ -335,3 +335,15 @@ int PrintInfo(InfoRequest info)
     PrintErrorLine(std::string("cannot write to standard output: ") + std::strerror(errno));
     return 1;
 }
+
+int ReadCommandLine(int argc, char **argv, ProgramMode mode, ProgramOptions &options)
+{
+    std::string error;
+    const bool parsed = ParseProgramOptions(argc, argv, mode, options, error);
+    if (options.info != InfoRequest::None)
+        return PrintInfo(options.info);
+    if (parsed)
+        return -1;
+    PrintErrorLine(error);
+    return 2;
+}

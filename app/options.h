@@ -69,4 +69,8 @@ std::string ProgramVersion();
 // Prints the text `info` asks for on stdout: the exit status (1 when stdout cannot take it).
 int PrintInfo(InfoRequest info);
 
+// ParseProgramOptions, then what ends the program at once: -1 to go on, or the exit status
+// after --help or --version was printed (0) or the error was (2).
+int ReadCommandLine(int argc, char **argv, ProgramMode mode, ProgramOptions &options);
+
 #endif
