@@ -58,12 +58,12 @@ protected:
     }
 
     // The fastest rate of the build and its interval (the device's own rate).
-    static std::pair<int, int32_t> FastestRate()
+    static std::pair<int, int32_t> FastestRate(int slower = 0)
     {
         std::string error;
         EXPECT_TRUE(LoadDriver("audio", error)) << error;
         const DriverConfig *table = driverApi().DVRCONFIG ? driverApi().DVRCONFIG(1) : nullptr;
-        const int fastest = table ? table->sweepRateCount - 1 : 0;
+        const int fastest = table ? std::max(table->sweepRateCount - 1 - slower, 0) : 0;
         const int32_t ns = table ? table->sweepTable[fastest] : 0;
         if (driverApi().ENDDVR)
             driverApi().ENDDVR();
@@ -203,15 +203,18 @@ TEST_F(HeadlessAudio, PreTriggerPutsTheCrossingAtItsSampleAndTheLogStartsAtTheNe
     ASSERT_TRUE(LoadDriver("audio", error)) << error;
     EXPECT_NE(driverApi().SET_PRETRIG, nullptr); // the build that can capture before the trigger
     UnloadDriver();
-    const auto [fastest, ns] = FastestRate();
+    // The device's own rate, and the next slower one (two frames averaged into a sample).
+    for (const int slower : {0, 1}) {
+    const auto [rate, ns] = FastestRate(slower);
+    SCOPED_TRACE(rate);
     const double delay = -100 * ns * 1e-9;
     std::ostringstream c;
-    c << fastest << "\n1000\n" << ns << "\n" << delay << "\n0\n1\n0\n0\n0\n0\n1\n";
+    c << rate << "\n1000\n" << ns << "\n" << delay << "\n0\n1\n0\n0\n0\n0\n1\n";
     for (int ch = 0; ch < 2; ++ch)
         c << ch << "\n0\n0\n1\n" << (ch == 0 ? 1 : 0) << "\n0\n1\n0\n0\n0\n";
     const std::string cfg = (dir / "pre.cfg").string(), saved = (dir / "saved.cfg").string();
     std::ofstream(cfg) << c.str();
-    const std::string log = (dir / "pre00000").string();
+    const std::string log = (dir / ("pre" + std::to_string(slower) + "0000")).string();
     const RunResult r = Headless({"--headless", "--config", cfg, "--save-config", saved, "--log", log,
                                   "--sweeps", "2", "--timeout", "20"});
     setenv("TRAXIS_AUDIO_DEVICE", Tone1k().device, 1);
@@ -243,6 +246,7 @@ TEST_F(HeadlessAudio, PreTriggerPutsTheCrossingAtItsSampleAndTheLogStartsAtTheNe
         EXPECT_GE(v[100], 0.0);
         EXPECT_LT(v[50], v[99]);
         EXPECT_GT(v[101], v[100]);
+    }
     }
 }
 
