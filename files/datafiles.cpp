@@ -175,27 +175,21 @@ std::string FormatNpy(const DataTable &table)
     out += static_cast<char>(header.size() & 0xff);
     out += static_cast<char>(header.size() >> 8);
     out += header;
-    const size_t start = out.size();
-    out.resize(start + table.rows * width * 8);
-    char *p = out.data() + start;
-    for (size_t i = 0; i < table.rows; ++i) {
-        double row[3];
-        double *values = width <= 3 ? row : nullptr;
-        std::vector<double> wide;
-        if (!values) {
-            wide.resize(width);
-            values = wide.data();
+    // Rows are put together in a small block and appended, so the data is written once.
+    constexpr size_t kBlockRows = 512;
+    std::vector<double> block(kBlockRows * width);
+    for (size_t i = 0; i < table.rows;) {
+        const size_t n = std::min(kBlockRows, table.rows - i);
+        double *row = block.data();
+        for (size_t k = 0; k < n; ++k, ++i, row += width) {
+            row[0] = table.first + static_cast<double>(i) * table.step;
+            for (size_t c = 0; c + 1 < width; ++c)
+                row[c + 1] = table.columns[c][i];
         }
-        values[0] = table.first + static_cast<double>(i) * table.step;
-        for (size_t c = 0; c + 1 < width; ++c)
-            values[c + 1] = table.columns[c][i];
-        for (size_t k = 0; k < width; ++k) {
-            uint64_t bits = std::bit_cast<uint64_t>(values[k]);
-            if constexpr (std::endian::native == std::endian::big)
-                bits = __builtin_bswap64(bits);
-            std::memcpy(p, &bits, 8);
-            p += 8;
-        }
+        if constexpr (std::endian::native == std::endian::big)
+            for (double &v : block)
+                v = std::bit_cast<double>(__builtin_bswap64(std::bit_cast<uint64_t>(v)));
+        out.append(reinterpret_cast<const char *>(block.data()), n * width * 8);
     }
     return out;
 }

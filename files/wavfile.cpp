@@ -86,14 +86,20 @@ sf_count_t BytesRead(void *into, sf_count_t count, void *user)
 sf_count_t BytesWrite(const void *from, sf_count_t count, void *user)
 {
     auto *c = static_cast<WriteCursor *>(user);
-    const size_t end = static_cast<size_t>(c->pos + count);
+    const size_t at = static_cast<size_t>(c->pos), n = static_cast<size_t>(count);
     try {
-        if (end > c->bytes->size())
-            c->bytes->resize(end);
+        // The samples come in order at the end; only the header is written again over what is
+        // there, when the file is closed.
+        if (at == c->bytes->size()) {
+            c->bytes->append(static_cast<const char *>(from), n);
+        } else {
+            if (at + n > c->bytes->size())
+                c->bytes->resize(at + n);
+            std::memcpy(c->bytes->data() + at, from, n);
+        }
     } catch (const std::bad_alloc &) {
         return 0;
     }
-    std::memcpy(c->bytes->data() + c->pos, from, static_cast<size_t>(count));
     c->pos += count;
     return count;
 }
@@ -276,6 +282,13 @@ bool FormatWav(const DataTable &table, std::string &bytes, std::string &error)
         if (channels == 1) {
             ok = sf_writef_float(file, table.columns[0] + i, static_cast<sf_count_t>(n)) ==
                  static_cast<sf_count_t>(n);
+        } else if (channels == 2) {
+            const float *a = table.columns[0] + i, *b = table.columns[1] + i;
+            for (size_t k = 0; k < n; ++k) {
+                frames[2 * k] = a[k];
+                frames[2 * k + 1] = b[k];
+            }
+            ok = sf_writef_float(file, frames.data(), static_cast<sf_count_t>(n)) == static_cast<sf_count_t>(n);
         } else {
             for (size_t k = 0; k < n; ++k)
                 for (int c = 0; c < channels; ++c)
