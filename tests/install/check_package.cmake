@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the Debian package and runs lintian on it.
-# cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DOUT=... -DLINTIAN=... -DCOMPILER=GNU|Clang
+# cmake -DCPACK=... -DCONFIG=.../CPackConfig.cmake -DOUT=... -DLINTIAN=... -DFORTIFIED=ON|OFF
 #       -P check_package.cmake
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G DEB --config ${CONFIG} -B ${OUT}
@@ -16,11 +16,11 @@ endif()
 # -I shows the notes too, where the hardening tags are.
 execute_process(COMMAND ${LINTIAN} -I --tag-display-limit 0 ${packages}
   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE err)
-# lintian tells fortified binaries by the checked calls they make. A clang build has none to
-# show for it: clang calls the plain function wherever it proves the call safe, and the C
-# library's checked printf needs a builtin only GCC has. So that note counts for GCC builds
-# (the package's) only.
-if(NOT COMPILER STREQUAL "GNU")
+# lintian tells fortified binaries by the checked calls they make. Only an optimised GCC build
+# (the package's) has them to show: clang calls the plain function wherever it proves the call
+# safe, and the C library's checked printf needs a builtin only GCC has; sanitizer and debug
+# builds go without fortification. Elsewhere that note does not count.
+if(NOT FORTIFIED)
   string(REGEX REPLACE "[^\n]*hardening-no-fortify-functions[^\n]*" "" report "${report}")
 endif()
 string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*|hardening-[^\n]*" problems "${report}")
