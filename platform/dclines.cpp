@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 using dccommon::toColor;
@@ -309,49 +310,45 @@ bool CDC::solidLineInside(CPoint a, CPoint b)
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     const QRgb colour = 0xff000000u | toRgb(pen_.colour);
     const long rowStep = stride_ / static_cast<long>(sizeof(QRgb));
+    const bool xMajor = dx > dy;
+    const long majorStep = xMajor ? sx : sy * rowStep, minorStep = xMajor ? sy * rowStep : sx;
+    const int small = xMajor ? dy : dx;
     QRgb *px = reinterpret_cast<QRgb *>(bits_ + static_cast<long>(a.y) * stride_) + a.x;
-    int x = a.x, y = a.y;
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // the first and last pixel changed
-    const bool skipSame = drawingShortcuts().unchangedPixels;
-    auto put = [&] {
-        if (skipSame && *px == colour)
-            return;
-        *px = colour;
-        if (x1 < 0) {
-            x0 = x;
-            y0 = y;
+    // Only the steps and minor offsets of the first and last pixel changed are kept: the
+    // pixels move monotonically along both axes, so they bound the rest.
+    int first = -1, last = -1, firstMinor = 0, lastMinor = 0;
+    auto walk = [&](auto skipSame) {
+        int err = steps / 2, m = 0;
+        for (int k = 0; k < steps; ++k) {
+            if (!skipSame || *px != colour) {
+                *px = colour;
+                if (first < 0) {
+                    first = k;
+                    firstMinor = m;
+                }
+                last = k;
+                lastMinor = m;
+            }
+            px += majorStep;
+            err -= small;
+            if (err < 0) {
+                err += steps;
+                px += minorStep;
+                ++m;
+            }
         }
-        x1 = x;
-        y1 = y;
     };
-    int err = steps / 2;
-    if (dx > dy) {
-        for (int k = 0; k < steps; ++k) {
-            put();
-            px += sx;
-            x += sx;
-            err -= dy;
-            if (err < 0) {
-                err += dx;
-                px += sy * rowStep;
-                y += sy;
-            }
-        }
-    } else {
-        for (int k = 0; k < steps; ++k) {
-            put();
-            px += sy * rowStep;
-            y += sy;
-            err -= dx;
-            if (err < 0) {
-                err += dy;
-                px += sx;
-                x += sx;
-            }
-        }
-    }
-    if (x1 >= 0)
-        noteLine(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+    if (drawingShortcuts().unchangedPixels)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
+    if (first < 0)
+        return true;
+    auto at = [&](int k, int m) {
+        return xMajor ? CPoint{a.x + sx * k, a.y + sy * m} : CPoint{a.x + sx * m, a.y + sy * k};
+    };
+    const CPoint p = at(first, firstMinor), q = at(last, lastMinor);
+    noteLine(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x) + 1, std::max(p.y, q.y) + 1);
     return true;
 }
 
