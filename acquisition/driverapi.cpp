@@ -147,7 +147,8 @@ bool LoadDriver(const std::string &which, std::string &error)
               Bind(handle, "READ_SAMPLES", api.READ_SAMPLES, library, error) &&
               Bind(handle, "CHK_TRACE", api.CHK_TRACE, library, error) &&
               Bind(handle, "DVRKIND", api.DVRKIND, library, error, true) &&
-              Bind(handle, "SET_PRETRIG", api.SET_PRETRIG, library, error, true);
+              Bind(handle, "SET_PRETRIG", api.SET_PRETRIG, library, error, true) &&
+              Bind(handle, "DVRMESSAGE", api.DVRMESSAGE, library, error, true);
     if (!ok) {
         dlclose(handle);
         return false;
@@ -158,6 +159,18 @@ bool LoadDriver(const std::string &which, std::string &error)
     if (previous)
         dlclose(previous);
     return true;
+}
+
+std::string TakeDriverMessage()
+{
+    if (!driverApi().DVRMESSAGE)
+        return {};
+    char line[256] = {};
+    const int16_t n = driverApi().DVRMESSAGE(line, sizeof line);
+    if (n <= 0)
+        return {};
+    line[sizeof line - 1] = '\0';
+    return OneLine(line);
 }
 
 void UnloadDriver()

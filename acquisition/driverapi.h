@@ -27,6 +27,8 @@ struct DriverApi {
     // The samples of each sweep before its trigger; only builds that capture before the
     // trigger have it (null otherwise).
     int16_t (*SET_PRETRIG)(int16_t samples) = nullptr;
+    // The driver's latest message line, taken once; null for a library without it.
+    int16_t (*DVRMESSAGE)(char *dest, uint16_t size) = nullptr;
 };
 
 // The bound table; all entries are null until LoadDriver succeeds.
@@ -42,6 +44,10 @@ DriverApi &driverApi();
 // On failure returns false, leaves the previous binding in place and puts one line
 // into `error`.
 bool LoadDriver(const std::string &which, std::string &error);
+
+// The line the bound driver has said since it was last asked (DVRMESSAGE), kept to one line;
+// "" when it has said nothing or cannot tell.
+std::string TakeDriverMessage();
 
 // Clears the table and unloads the library LoadDriver opened (if any). Call ENDDVR first.
 void UnloadDriver();

@@ -48,6 +48,7 @@ void SendTrigger(const SweepSettings &sweep, int16_t mode)
 void ClearWaitingNotice()
 {
     SweepCycleState &sc = sweepCycle();
+    sc.driverLineShown = 0;
     if (sc.waitingShown) {
         sc.waitingShown = 0;
         uiFrame().ShowMessage("Ready");
@@ -71,7 +72,7 @@ void WatchTrigger(CTraxisDoc &live)
         if (driverApi().TRIGCAPDLY)
             driverApi().TRIGCAPDLY(static_cast<int16_t>(sweep.delayCount));
         Status(STATUS_AUTO);
-    } else if (waited > kWaitingNoticeMs && !sc.waitingShown) {
+    } else if (waited > kWaitingNoticeMs && !sc.waitingShown && !sc.driverLineShown) {
         sc.waitingShown = 1;
         uiFrame().ShowMessage(kWaitingText);
     }
@@ -311,8 +312,10 @@ bool SecondTickHasWork()
 {
     const DocumentState &ds = documentState();
     const SweepCycleState &sc = sweepCycle();
-    return !ds.nextNewIsLive && ds.liveDocument != nullptr && sc.holdCounter != 0
-           && (sc.holdMask & HOLD_TIMED);
+    const bool timedWait = sc.holdCounter != 0 && (sc.holdMask & HOLD_TIMED);
+    // A paused program does not ask the driver: what it said meanwhile waits for the next run.
+    const bool askDriver = driverApi().DVRMESSAGE != nullptr && SweepTickHasWork();
+    return !ds.nextNewIsLive && ds.liveDocument != nullptr && (timedWait || askDriver);
 }
 
 void OnSecondTick()
@@ -321,6 +324,12 @@ void OnSecondTick()
     if (documentState().nextNewIsLive || live == nullptr)
         return;
     SweepCycleState &sc = sweepCycle();
+    if (const std::string said = TakeDriverMessage(); !said.empty()) {
+        // The line replaces the trigger notice, so a completed sweep has none to take away.
+        sc.waitingShown = 0;
+        sc.driverLineShown = 1;
+        uiFrame().ShowMessage(said);
+    }
     if (sc.holdCounter != 0 && (sc.holdMask & HOLD_TIMED)) {
         sc.holdCounter = static_cast<uint16_t>(sc.holdCounter - 1);
         Status(STATUS_TIMED_WAIT);

@@ -55,6 +55,9 @@ struct SweepCycleState {
     int16_t autoSweep = 0;      // the sweep in progress runs without its trigger
     int16_t autoShown = 0;      // the last sweep completed by Auto: pane 1 reads "Auto"
     int16_t waitingShown = 0;   // the message pane says "Waiting for trigger"
+    // The message pane shows the driver's line (a lost device, ...): the trigger notice does
+    // not cover it until a sweep completes.
+    int16_t driverLineShown = 0;
 
     void Reset() { *this = SweepCycleState(); }
 };
@@ -85,8 +88,9 @@ void OnSweepTick();
 void OnSecondTick();
 // Whether a tick can do anything now. The sweep tick has nothing to do while the cycle waits
 // after a sweep (paused, printing, or for the next single or timed sweep) with no erase
-// pending, or while there is no live document; the second tick only counts down the wait of
-// timed sweeps. A timer may sleep while its tick has nothing to do: what gives a sleeping tick
+// pending, or while there is no live document; the second tick counts down the wait of timed
+// sweeps and, while the sweep tick has work and the driver can say what went wrong, shows
+// the driver's latest line in the message pane. A timer may sleep while its tick has nothing to do: what gives a sleeping tick
 // work again (the buttons, the end of printing, a new live document) tells the frame through
 // UiFrame::SweepCycleWoken, and a tick that runs may give the other one work.
 bool SweepTickHasWork();

@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QScreen>
 
+#include "acquisition/driverapi.h"
 #include "acquisition/traxidoc.h"
 #include "app/dataexport.h"
 #include "app/mainfrm.h"
@@ -161,8 +162,11 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
     // is told once why no sweep comes.
     if (const std::string notice = MissingAdapterNotice(); !notice.empty())
         PrintErrorLine(notice);
-    if (const std::string notice = MissingInputPaneNotice(); !notice.empty())
+    if (const std::string notice = MissingInputPaneNotice(); !notice.empty()) {
+        // The notice says in the pane what the driver's start-up line said on stderr.
+        TakeDriverMessage();
         frame_->ReportError(notice);
+    }
     frame_->StartSweepingNow();
     return true;
 }

@@ -110,6 +110,18 @@ TRAXISDRV_API int16_t CHK_TRACE(void);
    force for the current sweep length. */
 TRAXISDRV_API int16_t SET_PRETRIG(int16_t samples);
 
+/* The driver's latest message, an optional export: the builds whose device can be lost and
+   found again while they run (the sound input, the instrument build) have it, and callers look
+   it up and do without it (a library without it only prints its messages). Every line the
+   driver prints on stderr ("the instrument is gone: ...", "the instrument is back") is also
+   kept, the latest in place of one not yet taken, until this export hands it over: it copies
+   the line without the "traxisdrv: " prefix into `dest` as a zero-terminated string of at most
+   `size` - 1 bytes (and at most 255; a longer line is cut before a character), forgets it and
+   returns the bytes copied. It returns 0 with `dest` made empty when there is no line, and 0
+   with nothing written (the line kept) when `dest` is null or `size` is 0. Safe to call from
+   any thread while the driver captures. */
+TRAXISDRV_API int16_t DVRMESSAGE(char *dest, uint16_t size);
+
 /* Rubber-band selection, drawn by inverting pixels. */
 TRAXISDRV_API TraxisWindow *STARTSELECTION(TraxisWindow *w, int16_t x, int16_t y,
                                            TraxisSelRect *rect, uint16_t mode);

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "platform/mdichild.h"
 
 namespace {
@@ -19,6 +21,21 @@ QString LocBoxText(CMainFrame *frame)
 {
     auto *box = frame->SweepBar()->Controls().ControlAs<QLineEdit>(IDC_LOC_BOX);
     return box ? box->text() : QString();
+}
+
+// A driver's message export that says `driverSays` once, into the buffer it is given.
+std::string driverSays;
+uint16_t driverBufferSize = 0;
+int16_t SayOnce(char *dest, uint16_t size)
+{
+    driverBufferSize = size;
+    if (dest == nullptr || size == 0)
+        return 0;
+    const size_t n = std::min<size_t>(driverSays.size(), size - 1u);
+    std::memcpy(dest, driverSays.data(), n);
+    dest[n] = '\0';
+    driverSays.clear();
+    return static_cast<int16_t>(n);
 }
 
 } // namespace
@@ -356,6 +373,46 @@ TEST_F(AppTest, APausedProgramLetsItsTimersSleepUntilRunStpWakesThem)
     EXPECT_TRUE(frame->SweepTimer()->isActive());
     EXPECT_FALSE(frame->SecondTimer()->isActive());
     EXPECT_TRUE(RunUntilSweepComplete());
+}
+
+// What the driver says while sweeps run reaches the message pane on the second tick, as one
+// line and once, and stays until something else is said; a paused program does not ask, and
+// its second timer sleeps as before.
+TEST_F(AppTest, TheDriversLineReachesTheMessagePaneWhileSweepsRun)
+{
+    driverApi().DVRMESSAGE = SayOnce;
+    frame->SweepTimer()->start(55);
+    frame->SecondTimer()->start(1000);
+    frame->OnTimer(1);
+    EXPECT_TRUE(frame->SecondTimer()->isActive()) << "running: the driver is asked";
+    driverSays = "the instrument is gone: unplugged\nmid-sweep";
+    frame->OnTimer(2);
+    EXPECT_EQ(frame->PaneText(0), QStringLiteral("the instrument is gone: unplugged mid-sweep"));
+    EXPECT_GT(driverBufferSize, 1u);
+    frame->ShowMessage("something else");
+    frame->OnTimer(2);
+    EXPECT_EQ(frame->PaneText(0), QStringLiteral("something else")) << "a line is shown once";
+
+    driverSays = std::string(600, 'x');
+    frame->OnTimer(2);
+    const QString cut(driverBufferSize - 1, QLatin1Char('x'));
+    EXPECT_EQ(frame->PaneText(0), cut);
+    ASSERT_TRUE(RunUntilSweepComplete());
+    EXPECT_EQ(frame->PaneText(0), cut) << "no \"Ready\" over the driver's line";
+
+    RunPause(); // pauses after the sweep it runs, if any
+    for (int i = 0; i < 600 && frame->SweepTimer()->isActive(); ++i) {
+        frame->OnTimer(1);
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(frame->SweepTimer()->isActive());
+    EXPECT_FALSE(frame->SecondTimer()->isActive()) << "paused: nothing to ask";
+    driverSays = "the instrument is back";
+    RunPause();
+    EXPECT_TRUE(frame->SecondTimer()->isActive()) << "running again: asked again";
+    frame->OnTimer(2);
+    EXPECT_EQ(frame->PaneText(0), QStringLiteral("the instrument is back"));
 }
 
 TEST_F(AppTest, ClosingTheFrameStopsTheTimersAndClosesEveryDocument)

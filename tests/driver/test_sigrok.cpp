@@ -3,6 +3,7 @@
 // exports against a fake device: what the demo cannot show (rate lists, V/div, coupling,
 // hardware trigger, a device that vanishes or is busy).
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -273,6 +274,9 @@ TEST_F(FakeDevice, ADeviceThatVanishesMidSweepIsNamedAndFoundAgain)
     const DriverConfig *c = Open("fake-scope");
     const int16_t fast = static_cast<int16_t>(c->sweepRateCount - 1);
     Settings(fast, 2000, 3, /*1.6 V*/ 4);
+    char line[64];
+    while (DVRMESSAGE(line, sizeof line) > 0) {
+    } // earlier lines of this process
     fake.vanishAfter = 700;
     testing::internal::CaptureStderr();
     const Sweep cut = Collect(0, 2000, 2.0);
@@ -280,6 +284,19 @@ TEST_F(FakeDevice, ADeviceThatVanishesMidSweepIsNamedAndFoundAgain)
     EXPECT_FALSE(cut.complete) << "no sweep is shown whole that is not";
     EXPECT_NE(said.find("gone"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // The program is handed the same line once, cut to the buffer it gives and no further.
+    const std::string prefix = "traxisdrv: ";
+    ASSERT_EQ(said.rfind(prefix, 0), 0u) << said;
+    const std::string text = said.substr(prefix.size(), said.size() - prefix.size() - 1);
+    ASSERT_GT(text.size(), 12u);
+    std::memset(line, '#', sizeof line);
+    EXPECT_EQ(DVRMESSAGE(line, 9), 8);
+    EXPECT_EQ(std::string(line), text.substr(0, 8));
+    EXPECT_EQ(line[9], '#') << "nothing written past the buffer";
+    EXPECT_EQ(DVRMESSAGE(line, sizeof line), 0) << "a line is handed over once";
+    EXPECT_EQ(line[0], '\0');
+    EXPECT_EQ(DVRMESSAGE(nullptr, 64), 0);
 
     // Back again: File New sends the settings anew and the device is looked for.
     fake.gone = false;
@@ -289,6 +306,11 @@ TEST_F(FakeDevice, ADeviceThatVanishesMidSweepIsNamedAndFoundAgain)
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(again.complete);
     EXPECT_EQ(again.ch1[100], 8); // 0.1 V at 80 codes a volt
+    line[0] = '#';
+    EXPECT_EQ(DVRMESSAGE(line, 0), 0);
+    EXPECT_EQ(line[0], '#') << "no room, nothing written, the line kept";
+    ASSERT_GT(DVRMESSAGE(line, sizeof line), 0);
+    EXPECT_EQ(std::string(line), "the instrument is back");
 }
 
 TEST_F(FakeDevice, ABusyDeviceGivesTypeMinusOneAndOneLine)
