@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "acquisition/driverapi.h"
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"
 #include "core_fixture.h"
@@ -367,6 +368,45 @@ TEST_F(CycleTest, WithoutAutoAnArmedSweepSaysAfterASecondThatItWaits)
     Tick();
     EXPECT_THAT(frame.messages, ElementsAre("Waiting for trigger", "Ready"));
     sweepCallOuts().nowMs = nullptr;
+}
+
+// The driver's line, once shown, is not covered by the trigger notice of the sweep it cut
+// short, nor taken away by "Ready"; the next sweep that waits says so again.
+TEST_F(CycleTest, TheDriversLineStaysOverTheTriggerNoticeOfTheSweepItInterrupted)
+{
+    static std::string says;
+    driverApi().DVRMESSAGE = [](char *dest, uint16_t size) -> int16_t {
+        const size_t n = std::min<size_t>(says.size(), size - 1u);
+        std::copy_n(says.data(), n, dest);
+        dest[n] = '\0';
+        says.clear();
+        return static_cast<int16_t>(n);
+    };
+    sweepCallOuts().nowMs = [] { return fakeNowMs; };
+    fakeNowMs = 0;
+    sweepCycle().autoTrigger = 0;
+    live->sweepSettings.trigMode = 2;
+    live->sweepSettings.trigSource = 2;
+    Tick();
+    EXPECT_TRUE(SecondTickHasWork()) << "sweeping: the driver is asked";
+    says = "the instrument is gone: unplugged";
+    OnSecondTick();
+    OnSecondTick();
+    fakeNowMs = 5000;
+    Tick();
+    EXPECT_THAT(frame.messages, ElementsAre("the instrument is gone: unplugged"));
+    driver.staged = 500;
+    Tick();
+    Tick();
+    EXPECT_EQ(frame.messages.size(), 1u);
+    driver.staged = 0;
+    for (int i = 0; i < 100; ++i) // the hold after the sweep, then the next one armed
+        Tick();
+    fakeNowMs = 10000;
+    Tick();
+    EXPECT_THAT(frame.messages, ElementsAre("the instrument is gone: unplugged", "Waiting for trigger"));
+    sweepCallOuts().nowMs = nullptr;
+    driverApi().DVRMESSAGE = nullptr;
 }
 
 TEST(StatusText, TextsAreThePaneStrings)
