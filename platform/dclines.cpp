@@ -219,8 +219,12 @@ void CDC::rasterLine(CPoint a, CPoint b)
         } else if (copySolid) {
             stepThrough([&](long k) { put(k, penColour); });
         } else {
+            // Where step k0 lies in the pattern, counted on from there step by step.
+            long phase = (styleStart + k0) % period;
             stepThrough([&](long k) {
-                const bool inDash = period == 1 || ((styleStart + k) % period) < on;
+                const bool inDash = phase < on;
+                if (++phase == period)
+                    phase = 0;
                 if (inDash || fillGaps) {
                     const QRgb colour = inDash ? penColour : gapColour;
                     put(k, rop2_ == R2_COPYPEN ? colour : applyRop(rop2_, colour, *px));
@@ -317,25 +321,27 @@ bool CDC::solidLineInside(CPoint a, CPoint b)
     // Only the steps and minor offsets of the first and last pixel changed are kept: the
     // pixels move monotonically along both axes, so they bound the rest.
     int first = -1, last = -1, firstMinor = 0, lastMinor = 0;
+    // Run by run: the steps of one minor offset m lie in a straight row or column, from the
+    // first step at offset m to the first at m + 1 (the stepping's closed form).
+    const LineSteps st{steps, small};
     auto walk = [&](auto skipSame) {
-        int err = steps / 2, m = 0;
-        for (int k = 0; k < steps; ++k) {
-            if (!skipSame || *px != colour) {
-                *px = colour;
-                if (first < 0) {
-                    first = k;
-                    firstMinor = m;
+        int k = 0;
+        for (int m = 0;; ++m) {
+            const int end = static_cast<int>(std::min<long>(steps, st.firstWithMinor(m + 1)));
+            for (; k < end; ++k, px += majorStep) {
+                if (!skipSame || *px != colour) {
+                    *px = colour;
+                    if (first < 0) {
+                        first = k;
+                        firstMinor = m;
+                    }
+                    last = k;
+                    lastMinor = m;
                 }
-                last = k;
-                lastMinor = m;
             }
-            px += majorStep;
-            err -= small;
-            if (err < 0) {
-                err += steps;
-                px += minorStep;
-                ++m;
-            }
+            if (k >= steps)
+                break;
+            px += minorStep;
         }
     };
     if (drawingShortcuts().unchangedPixels)

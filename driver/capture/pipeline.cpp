@@ -272,14 +272,25 @@ void Deliver(const int16_t out[2])
     s.havePrevious = true;
 }
 
-int16_t ApplyGain(int64_t average, const Channel &c)
-{
-    const uint16_t rangeMv = state.tables.rangeMv[c.range];
-    const uint16_t inputMv = state.setup.inputFullScaleMv;
-    if (rangeMv == 0 || inputMv == 0 || rangeMv == inputMv)
-        return Clamp16(average);
-    return Clamp16(RoundDiv(average * inputMv, rangeMv));
-}
+// A channel's scaling from the input's full scale to its range's, looked up once for a block
+// of samples rather than for every sample.
+struct Gain {
+    int64_t inputMv = 0;
+    int64_t rangeMv = 0; // 0: the codes pass unscaled
+    explicit Gain(const Channel &c)
+    {
+        const uint16_t range = state.tables.rangeMv[c.range];
+        const uint16_t input = state.setup.inputFullScaleMv;
+        if (range != 0 && input != 0 && range != input) {
+            inputMv = input;
+            rangeMv = range;
+        }
+    }
+    int16_t operator()(int64_t average) const
+    {
+        return Clamp16(rangeMv == 0 ? average : RoundDiv(average * inputMv, rangeMv));
+    }
+};
 
 // Rounds half away from zero, as lround does, without the library call.
 int64_t RoundHalfAway(double v)
@@ -388,9 +399,9 @@ void FeedUndecimated(const int16_t *const value[2], const long stride[2], long c
             const long n = std::min<long>(count - i, static_cast<long>(s.sweepLength - s.writeIndex));
             for (int c = 0; c < 2; ++c) {
                 int16_t *to = &staging[c][s.writeIndex];
-                const Channel &ch = s.channel[c];
+                const Gain gain(s.channel[c]);
                 for (long k = 0; k < n; ++k)
-                    to[k] = ApplyGain(at(c, i + k), ch);
+                    to[k] = gain(at(c, i + k));
             }
             s.writeIndex = static_cast<uint16_t>(s.writeIndex + n);
             i += n;
@@ -440,6 +451,7 @@ void Feed(const int16_t *frames, long count)
         FeedUndecimated(value, stride, count);
         return;
     }
+    const Gain gain[2] = {Gain(s.channel[0]), Gain(s.channel[1])};
     for (long i = 0; i < count; ++i) {
         for (int c = 0; c < 2; ++c)
             s.channel[c].sum += value[c][i * stride[c]];
@@ -447,7 +459,7 @@ void Feed(const int16_t *frames, long count)
             continue;
         int16_t out[2];
         for (int c = 0; c < 2; ++c) {
-            out[c] = ApplyGain(RoundDiv(s.channel[c].sum, group), s.channel[c]);
+            out[c] = gain[c](RoundDiv(s.channel[c].sum, group));
             s.channel[c].sum = 0;
         }
         s.groupFrames = 0;
