@@ -129,7 +129,7 @@ std::string MissingAdapterNotice()
            " (hardware type -1), so no sweeps will arrive";
 }
 
-std::string MissingInputPaneNotice()
+std::string MissingInputPaneNotice(const std::string &driverSaid)
 {
     const HardwareSelection &hw = hardwareSelection();
     if (hw.driverConfig != nullptr && hw.driverConfig->hardwareType == -1 && LoadedDriverIsAudio()) {
@@ -140,7 +140,9 @@ std::string MissingInputPaneNotice()
                "\" cannot be opened (hardware type -1), so no sweeps will arrive";
     }
     if (hw.driverConfig != nullptr && hw.driverConfig->hardwareType == -1 && LoadedDriverIsSigrok()) {
-        // The driver has named what it scanned, or the device it could not open, on stderr.
+        // The driver has named what it scanned, or the device it could not open and why.
+        if (!driverSaid.empty())
+            return EscapeControlBytes(driverSaid) + " (hardware type -1), so no sweeps will arrive";
         const char *device = std::getenv("TRAXIS_SIGROK_DEVICE");
         return device && *device
                    ? "no instrument: \"" + EscapeControlBytes(device) +

@@ -44,9 +44,11 @@ void StopAcquisition();
 std::string MissingAdapterNotice();
 
 // The same notice for the window program's status bar, which also tells of a sound input
-// whose device cannot be opened: the driver's stderr line has the reason, but a user of the
-// windows may never see it.
-std::string MissingInputPaneNotice();
+// whose device cannot be opened, or of an instrument that cannot be used: the driver's stderr
+// line has the reason, but a user of the windows may never see it. `driverSaid` is that line
+// (TakeDriverMessage), shown as the instrument build's reason (busy, no permission, no
+// firmware, nothing found); "" when the driver cannot hand it over.
+std::string MissingInputPaneNotice(const std::string &driverSaid = {});
 
 // Writes "traxis: MESSAGE" as one line on stderr, control characters shown escaped.
 void PrintErrorLine(const std::string &message);

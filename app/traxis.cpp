@@ -162,11 +162,13 @@ bool CTraxisApp::InitInstance(const std::string &commandLine, std::string &error
     // is told once why no sweep comes.
     if (const std::string notice = MissingAdapterNotice(); !notice.empty())
         PrintErrorLine(notice);
-    if (const std::string notice = MissingInputPaneNotice(); !notice.empty()) {
-        // The notice says in the pane what the driver's start-up line said on stderr.
-        TakeDriverMessage();
+    // The pane says at once what the driver's start-up line said on stderr (within the notice,
+    // if there is one), and the second tick does not say it again.
+    const std::string said = TakeDriverMessage();
+    if (const std::string notice = MissingInputPaneNotice(said); !notice.empty())
         frame_->ReportError(notice);
-    }
+    else if (!said.empty())
+        frame_->ReportError(said);
     frame_->StartSweepingNow();
     return true;
 }

@@ -200,6 +200,37 @@ TEST_F(NoSoundInputTest, TheMessageLineNamesTheDeviceAndStderrHasTheDriversOneLi
     EXPECT_EQ(errorOutput.find("printer port"), std::string::npos) << errorOutput;
 }
 
+// The instrument build with a device it cannot use: the message line gives the driver's own
+// reason, once, and the second tick does not say it again.
+class NoInstrumentTest : public StartupOutputTest {
+protected:
+    NoInstrumentTest() { driverLibrary = TRAXIS_BIN_DIR "/libtraxisdrv-sigrok.so"; }
+    void SetUp() override
+    {
+        if (!QFile::exists(QString::fromStdString(driverLibrary)))
+            GTEST_SKIP() << "built without libsigrok";
+        setenv("TRAXIS_SIGROK_DEVICE", "no_such_driver", 1);
+        StartupOutputTest::SetUp();
+    }
+    void TearDown() override
+    {
+        StartupOutputTest::TearDown();
+        unsetenv("TRAXIS_SIGROK_DEVICE");
+    }
+};
+
+TEST_F(NoInstrumentTest, TheMessageLineGivesTheDriversReasonOnce)
+{
+    const std::string pane = frame->PaneText(0).toStdString();
+    EXPECT_TRUE(pane.ends_with(" (hardware type -1), so no sweeps will arrive")) << pane;
+    const std::string reason = pane.substr(0, pane.find(" (hardware type -1)"));
+    EXPECT_NE(reason.find("no_such_driver"), std::string::npos) << pane;
+    EXPECT_EQ(LinesWith("traxisdrv: " + reason, true), 1) << errorOutput;
+    frame->OnTimer(1);
+    frame->OnTimer(2);
+    EXPECT_EQ(frame->PaneText(0).toStdString(), pane);
+}
+
 TEST_F(AppTest, TheSimulatedBuildNeedsNoWordAboutTheAdapter)
 {
     EXPECT_EQ(frame->PaneText(0), QStringLiteral("Ready"));
