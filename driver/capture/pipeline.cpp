@@ -85,9 +85,12 @@ struct CaptureThreadHolder {
 CaptureThreadHolder captureHolder;
 std::thread &captureThread = captureHolder.thread;
 
+// a / b rounded half away from zero, for b > 0. The sign is applied after the division rather
+// than chosen by a branch: on a noisy signal a branch on it would be mispredicted half the time.
 int64_t RoundDiv(int64_t a, int64_t b)
 {
-    return a >= 0 ? (a + b / 2) / b : -((-a + b / 2) / b);
+    const int64_t q = ((a < 0 ? -a : a) + b / 2) / b;
+    return a < 0 ? -q : q;
 }
 
 int16_t Clamp16(int64_t v)
@@ -295,7 +298,9 @@ struct Gain {
 // Rounds half away from zero, as lround does, without the library call.
 int64_t RoundHalfAway(double v)
 {
-    return v >= 0.0 ? static_cast<int64_t>(v + 0.5) : -static_cast<int64_t>(-v + 0.5);
+    // The sign applied last, not picked by a branch (see RoundDiv).
+    const int64_t m = static_cast<int64_t>(std::fabs(v) + 0.5);
+    return v < 0.0 ? -m : m;
 }
 
 // One step of the AC filter's recursion; no denormals on a silent input.
