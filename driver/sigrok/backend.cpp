@@ -49,7 +49,7 @@ struct SigrokState {
     int chosen[2] = {0, 1};
     InstrumentTables tables;
     bool ok = false;
-    std::string spec;
+    std::string device;
 };
 
 SigrokState state;
@@ -159,7 +159,7 @@ bool FindDevice(Instrument &instrument, bool list)
     std::vector<InstrumentInfo> found;
     std::string scanned, error;
     const std::string channels = Env("TRAXIS_SIGROK_CHANNELS");
-    if (!instrument.Scan(state.spec, found, scanned, error)) {
+    if (!instrument.Scan(state.device, found, scanned, error)) {
         Report("cannot scan for instruments: " + error);
         return false;
     }
@@ -186,14 +186,14 @@ bool FindDevice(Instrument &instrument, bool list)
         state.tables = BuildInstrumentTables(info, chosen, TimebaseRates(instrument, info));
         return true;
     }
-    if (state.spec.empty())
+    if (state.device.empty())
         Report("no instrument found: scanned " + scanned + " (the demo device is used only when "
                "named: TRAXIS_SIGROK_DEVICE=demo)" + failures);
     else if (found.empty())
-        Report("no instrument found for TRAXIS_SIGROK_DEVICE=\"" + Printable(state.spec) + "\"" +
+        Report("no instrument found for TRAXIS_SIGROK_DEVICE=\"" + Printable(state.device) + "\"" +
                (error.empty() ? std::string() : ": " + error));
     else
-        Report("cannot use TRAXIS_SIGROK_DEVICE=\"" + Printable(state.spec) + "\"" +
+        Report("cannot use TRAXIS_SIGROK_DEVICE=\"" + Printable(state.device) + "\"" +
                (failures.empty() ? std::string(": it has no analog channel") : failures));
     return false;
 }
@@ -234,7 +234,7 @@ DriverConfig *Configure(int16_t)
         source.Attach(nullptr);
         instrument.Close();
         state = SigrokState{};
-        state.spec = Env("TRAXIS_SIGROK_DEVICE");
+        state.device = Env("TRAXIS_SIGROK_DEVICE");
         state.ok = FindDevice(instrument, !Env("TRAXIS_SIGROK_LIST").empty());
         if (!state.ok) {
             const int chosen[2] = {0, 0};
@@ -438,7 +438,7 @@ bool ReconnectInstrument(std::string &error)
     instrument->Close();
     std::vector<InstrumentInfo> found;
     std::string scanned;
-    if (!instrument->Scan(state.spec, found, scanned, error))
+    if (!instrument->Scan(state.device, found, scanned, error))
         return false;
     for (size_t i = 0; i < found.size(); ++i) {
         if (found[i].driver != state.info.driver || found[i].model != state.info.model)

@@ -80,10 +80,10 @@ class Instrument {
 public:
     enum class Pump { Running, Ended, Failed };
     virtual ~Instrument() = default;
-    // Finds the devices of `spec` (driver[:key=value...]), or with an empty spec those of
+    // Finds the devices of `device` (driver[:key=value...]), or with an empty string those of
     // every oscilloscope driver but the demo. `scanned` names what was scanned. False with
-    // one line in `error` when the spec is malformed or the library cannot start.
-    virtual bool Scan(const std::string &spec, std::vector<InstrumentInfo> &found,
+    // one line in `error` when the device string is malformed or the library cannot start.
+    virtual bool Scan(const std::string &device, std::vector<InstrumentInfo> &found,
                       std::string &scanned, std::string &error) = 0;
     // Opens the `index`-th device of the last scan; its description is refreshed in `info`.
     virtual bool Open(size_t index, InstrumentInfo &info, std::string &error) = 0;

@@ -87,7 +87,7 @@ bool HasScanOption(const sr_dev_driver *driver, uint32_t key)
     return ListHolds(sr_driver_scan_options_list(driver), key);
 }
 
-// A key=value of the device spec as the library's value, by the key's data type.
+// A key=value of the device string as the library's value, by the key's data type.
 GVariant *ParseValue(const sr_key_info &info, const std::string &value, std::string &error)
 {
     switch (info.datatype) {
@@ -123,27 +123,27 @@ GVariant *ParseValue(const sr_key_info &info, const std::string &value, std::str
     return nullptr;
 }
 
-struct SpecOption {
+struct DeviceOption {
     uint32_t key;
     GVariant *value; // owned (sunk)
 };
 
-void FreeOptions(std::vector<SpecOption> &options)
+void FreeOptions(std::vector<DeviceOption> &options)
 {
-    for (SpecOption &o : options)
+    for (DeviceOption &o : options)
         g_variant_unref(o.value);
     options.clear();
 }
 
 // "driver:key=value:key=value" into the driver's name and its options.
-bool ParseSpec(const std::string &spec, std::string &driver, std::vector<SpecOption> &options,
+bool ParseDeviceString(const std::string &device, std::string &driver, std::vector<DeviceOption> &options,
                std::string &error)
 {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
-        const size_t colon = spec.find(':', start);
-        parts.push_back(spec.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        const size_t colon = device.find(':', start);
+        parts.push_back(device.substr(start, colon == std::string::npos ? std::string::npos : colon - start));
         if (colon == std::string::npos)
             break;
         start = colon + 1;
@@ -311,7 +311,7 @@ public:
         sr_log_callback_set_default();
     }
 
-    bool Scan(const std::string &spec, std::vector<InstrumentInfo> &found, std::string &scanned,
+    bool Scan(const std::string &device, std::vector<InstrumentInfo> &found, std::string &scanned,
               std::string &error) override
     {
         Close();
@@ -320,18 +320,18 @@ public:
         if (!Init(error))
             return false;
         std::string name;
-        std::vector<SpecOption> options;
-        if (!spec.empty() && !ParseSpec(spec, name, options, error))
+        std::vector<DeviceOption> options;
+        if (!device.empty() && !ParseDeviceString(device, name, options, error))
             return false;
         std::vector<sr_dev_driver *> drivers;
         for (sr_dev_driver **d = sr_driver_list(ctx_); d && *d; ++d) {
             const std::string n = Text((*d)->name);
-            if (spec.empty() ? (n != "demo" && HasOscilloscopeClass(*d)) : n == name)
+            if (device.empty() ? (n != "demo" && HasOscilloscopeClass(*d)) : n == name)
                 drivers.push_back(*d);
         }
         if (drivers.empty()) {
             FreeOptions(options);
-            error = spec.empty() ? "this libsigrok has no oscilloscope driver"
+            error = device.empty() ? "this libsigrok has no oscilloscope driver"
                                  : "libsigrok has no driver \"" + name + "\"";
             return false;
         }
@@ -344,7 +344,7 @@ public:
             }
             GSList *scanOptions = nullptr;
             deviceOptions_.clear();
-            for (const SpecOption &o : options) {
+            for (const DeviceOption &o : options) {
                 if (HasScanOption(driver, o.key)) {
                     auto *src = static_cast<sr_config *>(g_malloc(sizeof(sr_config)));
                     src->key = o.key;
@@ -389,7 +389,7 @@ public:
             return false;
         }
         sdi_ = sdi;
-        for (const SpecOption &o : deviceOptions_) {
+        for (const DeviceOption &o : deviceOptions_) {
             const int set = sr_config_set(sdi_, nullptr, o.key, g_variant_ref(o.value));
             if (set != SR_OK) {
                 const sr_key_info *k = sr_key_info_get(SR_KEY_CONFIG, o.key);
@@ -602,7 +602,7 @@ private:
     {
         found_.clear();
         scanFault_.clear();
-        for (SpecOption &o : deviceOptions_)
+        for (DeviceOption &o : deviceOptions_)
             g_variant_unref(o.value);
         deviceOptions_.clear();
         for (sr_dev_driver *d : initialised_)
@@ -734,7 +734,7 @@ private:
     std::set<sr_dev_driver *> initialised_;
     std::vector<sr_dev_inst *> found_;
     std::string scanFault_;
-    std::vector<SpecOption> deviceOptions_;
+    std::vector<DeviceOption> deviceOptions_;
     sr_dev_inst *sdi_ = nullptr;
     std::vector<sr_channel *> analog_;
     std::vector<const sr_channel_group *> groups_;

@@ -35,9 +35,9 @@ protected:
         traxisdrv::ResetDriver();
         traxisdrv::UseInstrument(nullptr);
     }
-    static const DriverConfig *Open(const char *spec)
+    static const DriverConfig *Open(const char *device)
     {
-        setenv("TRAXIS_SIGROK_DEVICE", spec, 1);
+        setenv("TRAXIS_SIGROK_DEVICE", device, 1);
         const DriverConfig *c = DVRCONFIG(1);
         STARTDVR(1);
         return c;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum's distortion and noise figures on synthetic sines with known harmonics and
 // noise: against their closed forms and against numpy's figures of the same samples
-// (specfigures_reference.csv, made by specfigures_reference.py beside it); the statistics
+// (spectrumfigures_reference.csv, made by spectrumfigures_reference.py beside it); the statistics
 // over sweeps; the figure texts.
 #include "spectrum/core/measfigures.h"
-#include "spectrum/core/specfigures.h"
+#include "spectrum/core/spectrumfigures.h"
 
 #include "spectrum/core/calcspec.h"
 

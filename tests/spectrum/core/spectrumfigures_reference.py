@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Writes specfigures_reference.csv: the distortion and noise figures of synthetic signals,
+# Writes spectrumfigures_reference.csv: the distortion and noise figures of synthetic signals,
 # computed with numpy from the same samples the C++ test makes (sines plus the same
 # linear-congruential noise), by the definitions in the manual. Run from this folder:
-#   /usr/bin/python3 specfigures_reference.py > specfigures_reference.csv
+#   /usr/bin/python3 spectrumfigures_reference.py > spectrumfigures_reference.csv
 import numpy as np
 
 CASES = [
@@ -56,8 +56,8 @@ def figures(x, fs, kind):
     n = len(x)
     w = window(kind, n).astype(np.float32).astype(np.float64)
     xw = x.astype(np.float64) * w
-    spec = np.abs(np.fft.fft(xw)) ** 2
-    bins = spec[: n // 2]
+    power = np.abs(np.fft.fft(xw)) ** 2
+    bins = power[: n // 2]
     # Bins scaled to add up to the mean power of the unwindowed block.
     bins = bins * (np.mean(x.astype(np.float64) ** 2) / bins.sum())
     lobe = HALF_LOBE[kind]
