@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mainfrm.h"
+#include "app/statuspane.h"
 #include "app/measwin.h"
 
 #include <QAbstractButton>
@@ -91,9 +92,7 @@ bool CMainFrame::OnCreate()
     status->setObjectName(QStringLiteral("statusBar%1").arg(int(AFX_IDW_STATUS_BAR)));
     const QFontMetrics fm(status->font());
     for (int pane = 0; pane < 6; ++pane) {
-        auto *label = new QLabel(status);
-        label->setTextFormat(Qt::PlainText);
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        auto *label = new StatusPane(status);
         label->setObjectName(QStringLiteral("pane%1").arg(pane));
         if (pane == 0) {
             paneTexts_[0] = LoadStringResource(AFX_IDS_IDLEMESSAGE);

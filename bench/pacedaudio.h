@@ -46,7 +46,13 @@ public:
         : amplitude_(toneAmplitude), noise_(noiseAmplitude)
     {
         signal(SIGPIPE, SIG_IGN); // a reader that goes away ends a write with EPIPE
-        dir_ = std::filesystem::temp_directory_path() /
+        // On a memory file system where there is one: reading a FIFO on a disk file system
+        // updates its access time, journal and all, at every period, a cost of this stand-in
+        // that a sound card does not have and that would be charged to the program.
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        const bool inMemory = std::filesystem::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0;
+        dir_ = (inMemory ? shm : std::filesystem::temp_directory_path()) /
                ("traxis-paced-" + tag + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         fifo_ = (dir_ / "capture.fifo").string();

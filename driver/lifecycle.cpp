@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Configuration record, start and end of the driver, the periodic timer and its tick.
+#include <chrono>
 #include <cstring>
 
 #include "driver/backend.h"
@@ -57,11 +58,73 @@ void ResetState()
     Config() = kInitialConfig;
 }
 
+// A backend whose acquisition runs on a capture thread has nothing for the timer to do but
+// count, and a thread that wakes twenty times a second only to count costs an idle program
+// its sleep: its ticks follow from the clock instead, two a millisecond since the timer
+// started, on top of what START_DELAY set and TIMERCLK added. ENDDVR stops the count where it is.
+struct ClockTicks {
+    using Clock = std::chrono::steady_clock;
+    std::mutex lock;
+    bool running = false;
+    Clock::time_point since{};
+    uint16_t base = 0; // the count at `since`
+
+    uint16_t Now()
+    {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+        return static_cast<uint16_t>(base + 2 * static_cast<uint64_t>(ms));
+    }
+};
+ClockTicks clockTicks;
+
+// Whether the ticks of the running (or next) timer follow the clock.
+bool TicksFromClock()
+{
+    const BackendOps &backend = Backend();
+    return backend.timerStep == nullptr && !backend.calibratesPort;
+}
+
+uint16_t TickCount()
+{
+    std::lock_guard<std::mutex> guard(clockTicks.lock);
+    return clockTicks.running ? clockTicks.Now() : State().tickCount.load();
+}
+
+void SetTickCount(uint16_t count)
+{
+    std::lock_guard<std::mutex> guard(clockTicks.lock);
+    State().tickCount.store(count);
+    clockTicks.base = count;
+    clockTicks.since = ClockTicks::Clock::now();
+}
+
+void StartClockTicks()
+{
+    std::lock_guard<std::mutex> guard(clockTicks.lock);
+    clockTicks.base = State().tickCount.load();
+    clockTicks.since = ClockTicks::Clock::now();
+    clockTicks.running = true;
+}
+
+void StopClockTicks()
+{
+    std::lock_guard<std::mutex> guard(clockTicks.lock);
+    if (clockTicks.running)
+        State().tickCount.store(clockTicks.Now());
+    clockTicks.running = false;
+}
+
 } // namespace
 
 void TimerEvent()
 {
-    State().tickCount.fetch_add(2);
+    {
+        std::lock_guard<std::mutex> guard(clockTicks.lock);
+        if (clockTicks.running)
+            clockTicks.base = static_cast<uint16_t>(clockTicks.base + 2);
+        else
+            State().tickCount.fetch_add(2);
+    }
     if (Backend().timerStep)
         Backend().timerStep();
 }
@@ -70,6 +133,7 @@ void ResetDriver()
 {
     std::lock_guard<std::mutex> life(lifecycleLock);
     timerHolder.timer.Stop();
+    StopClockTicks();
     if (Backend().reset)
         Backend().reset();
     std::lock_guard<std::mutex> lock(InterruptLock());
@@ -110,8 +174,13 @@ void STARTDVR(int16_t portIndex)
         // a thousand: the program's sweep tick (55 ms) still finds new samples at each turn,
         // and an idle program stays idle.
         const unsigned ticksPerWake = backend.calibratesPort ? 1 : kSimTicksPerWake;
-        bool running = timerStartAllowed &&
-                       timerHolder.timer.Start(s.timerPeriod, TimerEvent, ticksPerWake);
+        bool running = false;
+        if (timerStartAllowed && TicksFromClock()) {
+            StartClockTicks();
+            running = true;
+        } else if (timerStartAllowed) {
+            running = timerHolder.timer.Start(s.timerPeriod, TimerEvent, ticksPerWake);
+        }
         s.timerId = running ? 1 : 0;
         if (backend.calibratesPort && backend.calibrate)
             backend.calibrate();
@@ -127,6 +196,7 @@ void ENDDVR(void)
     DriverState &s = State();
     if (s.timerStarted == 1) {
         timerHolder.timer.Stop();
+        StopClockTicks();
         s.timerId = 0;
         s.timerStarted = 0;
     }
@@ -136,13 +206,13 @@ void ENDDVR(void)
 
 void TIMERCLK(uint16_t, uint16_t, uint32_t, uint32_t, uint32_t) { TimerEvent(); }
 
-uint16_t CHKSTATUS(void) { return State().tickCount.load(); }
+uint16_t CHKSTATUS(void) { return TickCount(); }
 
-void START_DELAY(void) { State().tickCount.store(0); }
+void START_DELAY(void) { SetTickCount(0); }
 
-int16_t TEST_DELAY(uint16_t limit) { return State().tickCount.load() < limit ? 1 : 0; }
+int16_t TEST_DELAY(uint16_t limit) { return TickCount() < limit ? 1 : 0; }
 
-uint16_t READ_DELAY(void) { return State().tickCount.load(); }
+uint16_t READ_DELAY(void) { return TickCount(); }
 
 int16_t WEP(int16_t) { return 1; }
 

@@ -429,11 +429,38 @@ void FeedUndecimated(const int16_t *const value[2], const long stride[2], long c
     }
 }
 
+// The leading frames of a block whose delivered samples nobody takes: while no sweep is armed
+// the samples only keep the filter and the averaging going, and what a sample delivered then
+// leaves behind (the previous one, for an edge) is forgotten when the next sweep is armed. Only
+// the frames of the group that is still open at the block's end count for what comes after.
+long FramesNobodyTakes(long count)
+{
+    PipelineState &s = state;
+    if (NeedsSamples())
+        return 0;
+    const uint32_t group = std::max<uint32_t>(1, GroupSize());
+    const long total = static_cast<long>(s.groupFrames) + count;
+    if (total < static_cast<long>(group))
+        return 0; // no group closes in this block
+    return count - total % static_cast<long>(group);
+}
+
 void Feed(const int16_t *frames, long count)
 {
     PipelineState &s = state;
     if (count <= 0)
         return;
+    if (const long skipped = FramesNobodyTakes(count); skipped > 0) {
+        // The filter runs over them all the same, so that its state goes on unbroken.
+        int16_t *const none[2] = {nullptr, nullptr};
+        HighPass(frames, skipped, none);
+        s.filterPrimed = true;
+        RestartGroup(); // the frames left open a group of their own
+        frames += 2 * skipped;
+        count -= skipped;
+        if (count == 0)
+            return;
+    }
     // The codes each channel goes on with: the source's (DC) or the filtered ones (AC).
     static std::vector<int16_t> filtered[2];
     const int16_t *value[2];

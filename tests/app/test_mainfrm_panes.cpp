@@ -23,3 +23,38 @@ TEST_F(AppTest, PaneLabelsShowTheLastTextsOfATick)
     QCoreApplication::processEvents();
     EXPECT_EQ(status->text(), QStringLiteral("Calc     "));
 }
+
+// The panes lay out each text once; what they show is what a label of theirs would show, to
+// within the antialiasing of a glyph edge, for every text of the sweep-state pane and after
+// each change of text.
+TEST_F(AppTest, PanesLookAsLabelsOfTheirs)
+{
+    QLabel *status = frame->findChild<QLabel *>(QStringLiteral("pane1"));
+    ASSERT_NE(status, nullptr);
+    QLabel reference;
+    reference.setTextFormat(Qt::PlainText);
+    reference.setFrameStyle(status->frameStyle());
+    reference.setFont(status->font());
+    reference.setPalette(status->palette());
+    for (int16_t state : {STATUS_SWEEP, STATUS_HOLD, STATUS_TRIG_SWEEP, STATUS_CALC, STATUS_HOLD, STATUS_PAUSE}) {
+        frame->SetStatus(state);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(status->text().toStdString());
+        reference.setText(status->text());
+        reference.setFixedSize(status->size());
+        const QImage shown = status->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), expected.size());
+        int differing = 0, worst = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b))});
+                differing += d > 0;
+                worst = std::max(worst, d);
+            }
+        EXPECT_LE(differing, 3);
+        EXPECT_LE(worst, 32);
+    }
+}

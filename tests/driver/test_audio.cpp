@@ -228,7 +228,11 @@ TEST_F(AudioBuild, BlockSweepsDeliverTheFilesSamples)
                      " range " + std::to_string(k.rangeMv));
         Open(k.wave->device);
         Settings(static_cast<int16_t>(Fastest() - k.fromFastest), 1000, k.mask, k.range);
-        for (int sweep = 0; sweep < 2; ++sweep) {
+        for (int sweep = 0; sweep < 3; ++sweep) {
+            // The later sweeps come after a while without one armed, whose frames only keep
+            // the filter and the averaging going: the group left open then is summed whole.
+            if (sweep > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(30 * sweep));
             const Sweep s = Collect(0, 1000);
             EXPECT_EQ(s.lastStatus, 2);
             ASSERT_EQ(s.ch1.size(), 1000u);
@@ -388,3 +392,41 @@ TEST_F(AudioBuild, ExternalTriggerSaysOnceThatSweepsStartAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+size_t ThreadCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// The capture thread does the acquisition, so the timer only counts: no thread of its own
+// wakes for that, the count follows the clock (two a millisecond), START_DELAY restarts it,
+// TIMERCLK adds its two, and ENDDVR stops it where it is.
+TEST_F(AudioBuild, TickCountFollowsTheClockWithoutATimerThread)
+{
+    const size_t before = ThreadCount();
+    Open("tones");
+    EXPECT_EQ(ThreadCount(), before + 1); // the capture thread alone
+    START_DELAY();
+    const uint16_t fresh = CHKSTATUS();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const uint16_t later = READ_DELAY();
+    EXPECT_LT(fresh, 20);
+    EXPECT_GE(later, 80);
+    EXPECT_EQ(TEST_DELAY(static_cast<uint16_t>(later + 1000)), 1);
+    EXPECT_EQ(TEST_DELAY(later), 0);
+    const uint16_t ticked = CHKSTATUS();
+    TIMERCLK(0, 0, 0, 0, 0);
+    EXPECT_GE(static_cast<uint16_t>(CHKSTATUS() - ticked), 2);
+    ENDDVR();
+    const uint16_t stopped = CHKSTATUS();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(CHKSTATUS(), stopped);
+    EXPECT_EQ(ThreadCount(), before);
+}
