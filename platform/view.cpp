@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/view.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
+
 #include "platform/mdichild.h"
 #include "platform/msgbox.h"
 #include "platform/picture.h"
@@ -256,9 +260,34 @@ void CView::repaintNow(bool erase)
     OnDraw(dc);
 }
 
+namespace {
+
+// The surface's pixels. A trace drawn on a wide surface (a spectrum of thousands of bins is
+// thousands of pixels wide) steps down its columns, each pixel a row further, and with the
+// usual 4 KiB pages nearly every such step reaches a page the processor has no translation
+// for at hand: the drawing then spends most of its time walking page tables. A surface of a
+// megabyte or more therefore lives in memory aligned for, and advised to use, huge pages.
+QImage NewSurfaceImage(int width, int height)
+{
+    constexpr size_t kHuge = size_t{2} << 20;
+    const qsizetype bytesPerLine = static_cast<qsizetype>(width) * 4;
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(height);
+    if (bytes >= (size_t{1} << 20)) {
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        if (void *memory = std::aligned_alloc(kHuge, rounded)) {
+            madvise(memory, rounded, MADV_HUGEPAGE); // only advice: without it, plain pages
+            return QImage(static_cast<uchar *>(memory), width, height, bytesPerLine, QImage::Format_RGB32,
+                          [](void *p) { std::free(p); }, memory);
+        }
+    }
+    return QImage(width, height, QImage::Format_RGB32);
+}
+
+} // namespace
+
 void CView::SetSurfaceSize(CSize size)
 {
-    surface_ = QImage(std::max(1, size.cx), std::max(1, size.cy), QImage::Format_RGB32);
+    surface_ = NewSurfaceImage(std::max(1, size.cx), std::max(1, size.cy));
     // The views lay out their drawings in pixels of 1/96 inch; so are their fonts sized,
     // whatever text size the desktop asks of the other windows, lest texts outgrow the
     // places laid out for them.

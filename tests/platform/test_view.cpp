@@ -183,3 +183,59 @@ TEST(ScrollView, PrintingRunsOnDrawWithTheViewsMapping)
     EXPECT_FALSE(view.PrintToPdf(dir.filePath("missing/dir/view.pdf"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+namespace {
+
+// The flags the kernel lists for the mapping that holds `address` ("hg": advised huge pages).
+std::string MappingFlags(const void *address)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int dash = line.indexOf('-'), space = line.indexOf(' ');
+        if (dash > 0 && space > dash && !line.startsWith("VmFlags")) {
+            bool ok1 = false, ok2 = false;
+            const uintptr_t from = line.left(dash).toULongLong(&ok1, 16);
+            const uintptr_t to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok2, 16);
+            if (ok1 && ok2)
+                inside = from <= at && at < to;
+        } else if (inside && line.startsWith("VmFlags:")) {
+            return line.mid(8).toStdString();
+        }
+    }
+    return {};
+}
+
+class WideView : public CScrollView {
+public:
+    explicit WideView(CSize size) { SetScrollSizes(MM_TEXT, size); }
+    void OnDraw(CDC &) override {}
+};
+
+} // namespace
+
+// A wide surface, on which a trace steps down column after column, is advised to use huge
+// pages; a small one is plain memory. Both draw alike.
+TEST(ViewSurface, LargeSurfacesAreAdvisedToUseHugePages)
+{
+    WideView wide({4200, 700});
+    WideView small({300, 200});
+    // A kernel without huge pages takes no such advice.
+    if (QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
+        EXPECT_NE(MappingFlags(wide.Surface().constBits()).find(" hg"), std::string::npos)
+            << MappingFlags(wide.Surface().constBits());
+    }
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.Surface().constBits()) % (2u << 20), 0u);
+    EXPECT_EQ(MappingFlags(small.Surface().constBits()).find(" hg"), std::string::npos);
+    for (WideView *v : {&wide, &small}) {
+        CClientDC dc(v);
+        dc.SelectPen({PS_SOLID, 0, RGB(255, 0, 0)});
+        dc.MoveTo(5, 5);
+        dc.LineTo(5, 150);
+        EXPECT_EQ(v->Surface().pixel(5, 100), qRgb(255, 0, 0));
+        EXPECT_EQ(v->Surface().pixel(6, 100), qRgb(255, 255, 255));
+    }
+}
