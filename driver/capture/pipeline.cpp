@@ -303,36 +303,48 @@ int64_t RoundHalfAway(double v)
     return v < 0.0 ? -m : m;
 }
 
-// One step of the AC filter's recursion; no denormals on a silent input.
-inline double HighPassStep(double x, double &prevIn, double &prevOut, double a)
-{
-    double y = x - prevIn + a * prevOut;
-    y = std::fabs(y) < 1e-20 ? 0.0 : y;
-    prevIn = x;
-    prevOut = y;
-    return y;
-}
+// Filtered values this small are taken as zero, so that a silent input never leaves the
+// recursion running on denormals.
+constexpr double kHighPassFloor = 1e-20;
 
 // The AC filter of both channels over a block of frames, side by side so the two chains of
 // the recursion overlap. It runs on every frame whatever the coupling, so a switch to AC
 // finds it settled; the filtered codes are kept for the channels coupled AC.
-template <bool keep0, bool keep1>
-void HighPassBlock(const int16_t *frames, long count, int16_t *const filtered[2], double a,
+// The floor's test lengthens the recursion's chain of dependent steps by half, so it is first
+// left out, with a note off the chain of whether any value fell below the floor: only then
+// (a silent input) is the block run again with it, from the same state. Either way each
+// value is what the recursion with the floor gives. False when the block must be run again.
+template <bool keep0, bool keep1, bool floored>
+bool HighPassBlock(const int16_t *frames, long count, int16_t *const filtered[2], double a,
                    double &in0, double &out0, double &in1, double &out1)
 {
     double p0 = in0, q0 = out0, p1 = in1, q1 = out1;
+    bool belowFloor = false;
+    auto step = [&](double x, double &p, double &q) {
+        double y = x - p + a * q;
+        if constexpr (floored)
+            y = std::fabs(y) < kHighPassFloor ? 0.0 : y;
+        else
+            belowFloor |= (std::fabs(y) < kHighPassFloor) & (y != 0.0);
+        p = x;
+        q = y;
+        return y;
+    };
     for (long i = 0; i < count; ++i) {
-        const double y0 = HighPassStep(frames[2 * i], p0, q0, a);
-        const double y1 = HighPassStep(frames[2 * i + 1], p1, q1, a);
+        const double y0 = step(frames[2 * i], p0, q0);
+        const double y1 = step(frames[2 * i + 1], p1, q1);
         if constexpr (keep0)
             filtered[0][i] = Clamp16(RoundHalfAway(y0));
         if constexpr (keep1)
             filtered[1][i] = Clamp16(RoundHalfAway(y1));
     }
+    if (belowFloor)
+        return false;
     in0 = p0;
     out0 = q0;
     in1 = p1;
     out1 = q1;
+    return true;
 }
 
 void HighPass(const int16_t *frames, long count, int16_t *const filtered[2])
@@ -345,15 +357,18 @@ void HighPass(const int16_t *frames, long count, int16_t *const filtered[2])
         c0.acPrevOut = c1.acPrevOut = 0.0;
     }
     const double a = s.acCoefficient;
-    auto run = [&](auto block) { block(frames, count, filtered, a, c0.acPrevIn, c0.acPrevOut, c1.acPrevIn, c1.acPrevOut); };
+    auto run = [&](auto quick, auto floored) {
+        if (!quick(frames, count, filtered, a, c0.acPrevIn, c0.acPrevOut, c1.acPrevIn, c1.acPrevOut))
+            floored(frames, count, filtered, a, c0.acPrevIn, c0.acPrevOut, c1.acPrevIn, c1.acPrevOut);
+    };
     if (filtered[0] && filtered[1])
-        run(HighPassBlock<true, true>);
+        run(HighPassBlock<true, true, false>, HighPassBlock<true, true, true>);
     else if (filtered[0])
-        run(HighPassBlock<true, false>);
+        run(HighPassBlock<true, false, false>, HighPassBlock<true, false, true>);
     else if (filtered[1])
-        run(HighPassBlock<false, true>);
+        run(HighPassBlock<false, true, false>, HighPassBlock<false, true, true>);
     else
-        run(HighPassBlock<false, false>);
+        run(HighPassBlock<false, false, false>, HighPassBlock<false, false, true>);
 }
 
 // The delivered samples at the source's own rate, a stretch at a time: what Deliver does

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-input build through its exports, capturing from file-backed ALSA devices.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include "audiofixture.h"
 #include "driver/audio/alsacapture.h"
 #include "driver/audio/audio.h"
+#include "driver/capture/pipeline.h"
 #include "driver/drvhooks.h"
 #include "driver/traxisdrv.h"
 
@@ -429,4 +431,40 @@ TEST_F(AudioBuild, TickCountFollowsTheClockWithoutATimerThread)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(CHKSTATUS(), stopped);
     EXPECT_EQ(ThreadCount(), before);
+}
+
+// AC coupling is the filter's recursion run over every frame the device delivered, from the
+// first: each sweep, the ones after a while with none armed too, is a stretch of the recursion
+// computed here over the file, code for code.
+TEST_F(AudioBuild, AcSweepsAreTheFilterRunOverEveryFrame)
+{
+    const Wave &w = Offsets();
+    const double a = std::exp(-2.0 * std::numbers::pi * traxisdrv::kCaptureHighPassHz / 48000.0);
+    const int64_t frames = 200000;
+    std::vector<int16_t> filtered(static_cast<size_t>(frames));
+    double in = w.left(0), out = 0.0;
+    for (int64_t i = 0; i < frames; ++i) {
+        double y = w.left(i) - in + a * out;
+        y = std::fabs(y) < 1e-20 ? 0.0 : y;
+        in = w.left(i);
+        out = y;
+        const auto m = static_cast<int64_t>(std::fabs(y) + 0.5);
+        filtered[static_cast<size_t>(i)] =
+            static_cast<int16_t>(std::clamp<int64_t>(y < 0 ? -m : m, INT16_MIN, INT16_MAX));
+    }
+    Open(w.device);
+    Settings(Fastest(), 600, 1, 0, 0);
+    int64_t last = -1;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        if (sweep > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        const Sweep s = Collect(0, 600);
+        ASSERT_EQ(s.ch1.size(), 600u);
+        int64_t at = -1;
+        for (int64_t o = last + 1; o + 600 <= frames && at < 0; ++o)
+            if (std::equal(s.ch1.begin(), s.ch1.end(), filtered.begin() + o))
+                at = o;
+        EXPECT_GT(at, last) << "sweep " << sweep << " is no stretch of the recursion after the last";
+        last = std::max(at, last);
+    }
 }
