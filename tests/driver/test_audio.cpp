@@ -412,6 +412,8 @@ size_t ThreadCount()
 // TIMERCLK adds its two, and ENDDVR stops it where it is.
 TEST_F(AudioBuild, TickCountFollowsTheClockWithoutATimerThread)
 {
+    // A sanitizer's runtime starts a thread of its own with the first thread made.
+    std::thread([] {}).join();
     const size_t before = ThreadCount();
     Open("tones");
     EXPECT_EQ(ThreadCount(), before + 1); // the capture thread alone
