@@ -218,6 +218,23 @@ void CDC::rasterLine(CPoint a, CPoint b)
                 put(k, penColour);
         } else if (copySolid) {
             stepThrough([&](long k) { put(k, penColour); });
+        } else if (rop2_ == R2_COPYPEN && st.small == 0 && spans) {
+            // A dotted or dashed grid line: dash by dash, each a span of one colour (left out
+            // where the gaps stay transparent), from the phase step k0 lies at.
+            long phase = (styleStart + k0) % period;
+            for (long k = k0; k < k1;) {
+                const bool inDash = phase < on;
+                const long end = std::min(k1, k + (inDash ? on - phase : period - phase));
+                if (inDash || fillGaps) {
+                    const QRgb colour = inDash ? penColour : gapColour;
+                    for (; k < end; ++k, px += majorStep)
+                        put(k, colour);
+                } else {
+                    px += (end - k) * majorStep;
+                    k = end;
+                }
+                phase = inDash ? on : 0;
+            }
         } else {
             // Where step k0 lies in the pattern, counted on from there step by step.
             long phase = (styleStart + k0) % period;

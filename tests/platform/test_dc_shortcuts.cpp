@@ -77,6 +77,8 @@ TEST(DcShortcuts, ClippedLinesSetThePixelsOfThePlainWalk)
         {"solid", {PS_SOLID, 0, RGB(255, 0, 0)}, R2_COPYPEN, OPAQUE},
         {"dotted opaque", {PS_DOT, 0, RGB(0, 0, 255)}, R2_COPYPEN, OPAQUE},
         {"dashed transparent", {PS_DASH, 0, RGB(0, 128, 0)}, R2_COPYPEN, TRANSPARENT},
+        {"dashed opaque", {PS_DASH, 0, RGB(0, 128, 0)}, R2_COPYPEN, OPAQUE},
+        {"dotted transparent", {PS_DOT, 0, RGB(0, 0, 255)}, R2_COPYPEN, TRANSPARENT},
         {"inverting", {PS_SOLID, 0, 0}, R2_NOT, OPAQUE},
         {"xor dotted", {PS_DOT, 0, RGB(255, 255, 0)}, R2_XORPEN, OPAQUE},
         {"black", {PS_SOLID, 0, RGB(1, 2, 3)}, R2_BLACK, OPAQUE},
