@@ -4,54 +4,70 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QWindow>
 
 StatusPane::StatusPane(QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void StatusPane::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
-        layouts_.clear();
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::EnabledChange:
+    case QEvent::ActivationChange:
+        looks_.clear();
+        break;
+    default:
+        break;
+    }
     QLabel::changeEvent(event);
+}
+
+QPixmap StatusPane::look(const QString &text)
+{
+    // Everything a look depends on but its text; a change of any of them makes them anew.
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3:%4:%5:%6")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(palette().cacheKey())
+                            .arg(isEnabled())
+                            .arg(isActiveWindow());
+    if (key != looksFor_ || looks_.size() > 64) {
+        looks_.clear();
+        looksFor_ = key;
+    }
+    if (auto known = looks_.constFind(text); known != looks_.cend())
+        return *known;
+    QPixmap pixmap(size() * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    QWidget *under = parentWidget();
+    if (under) {
+        // What the screen shows there: the status bar's background and whatever it draws
+        // under its items, then the label with this text.
+        drawingLook_ = true;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        under->render(&pixmap, QPoint(), QRegion(geometry()),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        drawingLook_ = false;
+    }
+    return *looks_.insert(text, pixmap);
 }
 
 void StatusPane::paintEvent(QPaintEvent *event)
 {
-    // Only the plain one-line texts the panes show take the quick way; anything else is the
-    // label's own business.
-    const QString &shown = text();
-    if (shown.isEmpty() || shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('&')) ||
-        (alignment() & Qt::AlignHorizontal_Mask) != Qt::AlignLeft || layoutDirection() != Qt::LeftToRight) {
+    if (drawingLook_ || !parentWidget()) {
         QLabel::paintEvent(event);
         return;
     }
     QPainter painter(this);
-    drawFrame(&painter);
-    // Where the label puts a left-aligned line: inside the frame and margin, half an "x" in
-    // from a frame's edge, centred vertically.
-    QRect box = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    int in = indent();
-    if (in < 0 && frameWidth() > 0)
-        in = fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 - margin();
-    if (in > 0)
-        box.setLeft(box.left() + in);
-    auto layout = layouts_.constFind(shown);
-    if (layout == layouts_.cend()) {
-        if (layouts_.size() > 64)
-            layouts_.clear();
-        QStaticText laid(shown);
-        laid.setTextFormat(Qt::PlainText);
-        laid.setPerformanceHint(QStaticText::AggressiveCaching);
-        laid.prepare(QTransform(), font());
-        layout = layouts_.insert(shown, laid);
-    }
-    const QFontMetricsF fm(font());
-    const qreal top = box.top() + (box.height() - fm.height()) / 2;
-    painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    painter.setClipRect(box);
-    painter.drawStaticText(QPointF(box.left(), top), *layout);
+    painter.drawPixmap(0, 0, look(text()));
 }

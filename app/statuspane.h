@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A status-bar pane that lays out each of its texts once. The sweep-state pane changes its text
-// at nearly every tick, and a label lays its text out afresh at every paint, which cost more
-// than everything else in painting the status bar.
+// A status-bar pane that draws each of its texts once. The sweep-state pane changes its text
+// at nearly every tick, and a label lays its text out afresh at every paint, its frame drawn
+// by the style and the status bar painted under it: together more than the rest of a tick's
+// painting. The pane keeps the look of each text (what the status bar under it and the label
+// itself draw) and copies it; it is opaque to the toolkit, so nothing under it is painted again.
 #ifndef TRAXIS_APP_STATUSPANE_H
 #define TRAXIS_APP_STATUSPANE_H
 
 #include <QHash>
 #include <QLabel>
-#include <QStaticText>
+#include <QPixmap>
 
 class StatusPane : public QLabel {
 public:
@@ -18,8 +20,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The few texts a pane alternates between, each laid out for the pane's font.
-    QHash<QString, QStaticText> layouts_;
+    QPixmap look(const QString &text);
+
+    // The few texts a pane alternates between, each as it looks in the pane's present size,
+    // palette and state.
+    QHash<QString, QPixmap> looks_;
+    QString looksFor_;
+    bool drawingLook_ = false;
 };
 
 #endif
