@@ -54,6 +54,22 @@ void BM_WindowReset(benchmark::State &state)
 }
 BENCHMARK(BM_WindowReset)->Unit(benchmark::kMicrosecond);
 
+// The dotted grid and the frame redrawn over the plot, as every erase does; the gaps' colour
+// alternates, so that the gaps are written each time and the dots are left as they stand.
+void BM_Graticule(benchmark::State &state)
+{
+    Scope s;
+    bool grey = false;
+    for (auto _ : state) {
+        CClientDC dc(s.view.get());
+        s.view->OnPrepareDC(dc, nullptr);
+        dc.SetBkColor((grey = !grey) ? RGB(192, 192, 192) : RGB(255, 255, 255));
+        s.view->DrawFrame(dc);
+        s.view->DrawGrid(dc);
+    }
+}
+BENCHMARK(BM_Graticule)->Unit(benchmark::kMicrosecond);
+
 // Hint 3 with `range(0)` new samples per update, as the sweep cycle delivers them.
 void BM_IncrementalUpdate(benchmark::State &state)
 {
