@@ -115,6 +115,7 @@ public:
     {
         texts_.clear();
         bands_.clear();
+        forgotten_ = 0;
     }
     size_t size() const { return texts_.size(); }
 
@@ -140,6 +141,9 @@ private:
         int right = 0;
     };
     std::vector<Band> bands_;
+    // Texts forgotten since the bands were rebuilt: until there are many, the bands may cover
+    // more than the texts do, as a readout replaced where it stands covers the same again.
+    size_t forgotten_ = 0;
     void note(const CRect &box);
     bool mayCover(const CRect &r) const;
     void rebuildBands();
@@ -152,18 +156,20 @@ private:
 
 // Shortcuts the drawing takes that leave the pixels as the plain way would: lines clipped
 // once and walked without bounds checks, opaque texts left out where they already stand,
-// views redrawing only what changes, horizontal and vertical runs filled as spans, and pixels
-// that already hold what would be drawn left alone and not counted as drawn. Tests turn each
-// off to compare the surfaces.
+// views redrawing only what changes, horizontal and vertical runs filled as spans, pixels
+// that already hold what would be drawn left alone and not counted as drawn, and each text
+// composed aside and copied only where its rows differ. Tests turn each off to compare the
+// surfaces.
 struct DrawingShortcuts {
     bool clippedLines = true;
     bool textMemory = true;
     bool unchangedColumns = true;
     bool spans = true;
     bool unchangedPixels = true;
+    bool composedText = true;
 
     void Reset() { *this = DrawingShortcuts(); }
-    static DrawingShortcuts None() { return {false, false, false, false, false}; }
+    static DrawingShortcuts None() { return {false, false, false, false, false, false}; }
 };
 DrawingShortcuts &drawingShortcuts();
 

@@ -13,8 +13,10 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,38 @@ QFont stockFont(int object, int pixelSize)
     font.setHintingPreference(QFont::PreferFullHinting);
     font.setKerning(false);
     return font;
+}
+
+// Copies the device box `area` (inside the surface) from `buffer`, which holds it row by row,
+// onto the surface rows at `bits`, inside `columns` (everywhere when there are none). With
+// `skipSame` only the rows (of each column range) that differ are written and counted; the
+// box of those counted is returned (empty when none).
+CRect copyChangedRows(const QRgb *buffer, const CRect &area, unsigned char *bits, long stride,
+                      std::span<const CDC::ColumnRange> columns, bool skipSame)
+{
+    const CDC::ColumnRange whole[1] = {{area.left, area.right}};
+    if (columns.empty())
+        columns = whole;
+    const int bw = area.Width();
+    CRect changed;
+    bool any = false;
+    for (int y = area.top; y < area.bottom; ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(bits + y * stride);
+        const QRgb *row = buffer + static_cast<ptrdiff_t>(y - area.top) * bw;
+        for (const CDC::ColumnRange &r : columns) {
+            const int x0 = std::max(r.left, area.left), x1 = std::min(r.right, area.right);
+            if (x0 >= x1)
+                continue;
+            const size_t bytes = static_cast<size_t>(x1 - x0) * sizeof(QRgb);
+            if (skipSame && std::memcmp(line + x0, row + (x0 - area.left), bytes) == 0)
+                continue;
+            std::memcpy(line + x0, row + (x0 - area.left), bytes);
+            const CRect span{x0, y, x1, y + 1};
+            changed = any ? unite(changed, span) : span;
+            any = true;
+        }
+    }
+    return changed;
 }
 
 } // namespace
@@ -86,6 +120,15 @@ struct CDC::Glyphs {
 
     const Glyph &glyph(unsigned char c) const
     {
+        const Glyph &g = glyphs[c];
+        if (g.advance >= 0 && (g.rendered || c <= 32))
+            return g;
+        return render(c);
+    }
+
+    // Measures and renders `c` the first time it is asked for.
+    const Glyph &render(unsigned char c) const
+    {
         Glyph &g = glyphs[c];
         advance(c);
         if (g.rendered || c <= 32)
@@ -127,6 +170,33 @@ struct CDC::Glyphs {
         return g;
     }
 
+    // Sets the points of `text`'s glyphs (pen from `left` on `baseline`, device pixels) to
+    // `colour` in `buffer`, which holds the device box `area` row by row. A glyph wholly inside
+    // the box, as nearly all are, is stamped without a check per point.
+    void stamp(std::string_view text, int left, int baseline, QRgb colour, const CRect &area, QRgb *buffer) const
+    {
+        const int bw = area.Width(), bh = area.Height();
+        int penX = left;
+        for (unsigned char c : text) {
+            const Glyph &gl = glyph(c);
+            const int ox = penX + gl.left - area.left, oy = baseline + gl.top - area.top;
+            penX += gl.advance;
+            if (gl.points.empty())
+                continue;
+            if (ox >= 0 && oy >= 0 && ox + gl.width <= bw && oy + gl.height <= bh) {
+                QRgb *origin = buffer + static_cast<ptrdiff_t>(oy) * bw + ox;
+                for (const auto &[dx, dy] : gl.points)
+                    origin[static_cast<ptrdiff_t>(dy) * bw + dx] = colour;
+                continue;
+            }
+            for (const auto &[dx, dy] : gl.points) {
+                const int x = ox + dx, y = oy + dy;
+                if (x >= 0 && y >= 0 && x < bw && y < bh)
+                    buffer[static_cast<ptrdiff_t>(y) * bw + x] = colour;
+            }
+        }
+    }
+
     int extent(std::string_view text) const
     {
         int w = 0;
@@ -148,9 +218,12 @@ struct CDC::Glyphs {
 void CDC::forgetTextsUnder(const CRect &r) const
 {
     auto &texts = texts_->texts_;
-    if (std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
-            return r.left < t.box.right && t.box.left < r.right && r.top < t.box.bottom && t.box.top < r.bottom;
-        }))
+    const size_t gone = std::erase_if(texts, [&r](const SurfaceTextMemory::Text &t) {
+        return r.left < t.box.right && t.box.left < r.right && r.top < t.box.bottom && t.box.top < r.bottom;
+    });
+    // The bands only tell where to look, so they may cover texts gone for a while.
+    texts_->forgotten_ += gone;
+    if (gone && (texts.empty() || texts_->forgotten_ > texts.size()))
         texts_->rebuildBands();
 }
 
@@ -181,7 +254,9 @@ bool SurfaceTextMemory::mayCover(const CRect &r) const
 
 void SurfaceTextMemory::rebuildBands()
 {
-    bands_.clear();
+    // Emptied in place: a readout replaced at every sweep rebuilds them each time.
+    std::fill(bands_.begin(), bands_.end(), Band{});
+    forgotten_ = 0;
     for (const Text &t : texts_)
         note(t.box);
 }
@@ -306,43 +381,91 @@ bool CDC::TextOut(int x, int y, std::string_view text)
             places.push_back({ref.x, ref.y, align, box});
         }
     }
-    if (bkMode_ == OPAQUE)
-        fillDeviceRect(box.left, box.top, box.right, box.bottom, bkColour_, PATCOPY);
-    const QRgb colour = 0xff000000u | toRgb(textColour_);
-    const bool skipSame = drawingShortcuts().unchangedPixels;
+    const CRect fill = box;
     int penX = left;
     for (unsigned char c : text) {
         const auto &glyph = g.glyph(c);
-        const int ox = penX + glyph.left, oy = baseline + glyph.top;
-        if (!glyph.points.empty())
+        if (!glyph.points.empty()) {
+            const int ox = penX + glyph.left, oy = baseline + glyph.top;
             box = unite(box, {ox, oy, ox + glyph.width, oy + glyph.height});
-        bool changed = false;
-        for (const auto &[dx, dy] : glyph.points) {
-            const int x = ox + dx, y = oy + dy;
-            if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_ && insideClipColumns(x)) {
-                QRgb &px = reinterpret_cast<QRgb *>(bits_ + y * stride_)[x];
-                if (!skipSame || px != colour) {
-                    px = colour;
-                    changed = true;
-                }
-            }
         }
-        if (changed)
-            markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
         penX += glyph.advance;
     }
-    box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, deviceWidth_),
-           std::min(box.bottom, deviceHeight_)};
-    if (remember && width > 0 && box.left < box.right && box.top < box.bottom) {
+    const CRect area{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, deviceWidth_),
+                     std::min(box.bottom, deviceHeight_)};
+    if (area.left >= area.right || area.top >= area.bottom)
+        return true;
+    // Every remembered text under this one goes, even where the pixels come out as they were:
+    // a text drawn at its place may have widened the place's box, which that text drawn again
+    // would then fill.
+    if (texts_ && !texts_->texts_.empty() && texts_->mayCover(area))
+        forgetTextsUnder(area);
+    const QRgb colour = 0xff000000u | toRgb(textColour_);
+    const bool skipSame = drawingShortcuts().unchangedPixels;
+    if (drawingShortcuts().composedText) {
+        // The text is composed in a buffer of its box (background, then the glyphs' points set
+        // without checks), and only the rows where that differs from the surface are copied:
+        // the pixels are those of filling the box and setting the points on the surface, and
+        // one rectangle holds all that changed.
+        thread_local std::vector<QRgb> scratch;
+        const size_t bw = static_cast<size_t>(area.Width());
+        scratch.resize(bw * static_cast<size_t>(area.Height()));
+        QRgb *buffer = scratch.data();
+        const CRect filled = bkMode_ == OPAQUE ? CRect{std::max(fill.left, area.left), std::max(fill.top, area.top),
+                                                       std::min(fill.right, area.right), std::min(fill.bottom, area.bottom)}
+                                               : CRect{};
+        if (filled != area)
+            for (int y = area.top; y < area.bottom; ++y)
+                std::memcpy(buffer + static_cast<size_t>(y - area.top) * bw,
+                            reinterpret_cast<const QRgb *>(bits_ + y * stride_) + area.left, bw * sizeof(QRgb));
+        if (filled.left < filled.right && filled.top < filled.bottom) {
+            const QRgb bk = 0xff000000u | toRgb(bkColour_);
+            // One row filled, the others copied from it (the copy is the quicker loop).
+            QRgb *first = buffer + static_cast<size_t>(filled.top - area.top) * bw + (filled.left - area.left);
+            std::fill(first, first + filled.Width(), bk);
+            for (int y = filled.top + 1; y < filled.bottom; ++y)
+                std::memcpy(first + static_cast<size_t>(y - filled.top) * bw, first,
+                            static_cast<size_t>(filled.Width()) * sizeof(QRgb));
+        }
+        g.stamp(text, left, baseline, colour, area, buffer);
+        const CRect changed = copyChangedRows(buffer, area, bits_, stride_, clipColumns_, skipSame);
+        // The remembered texts under all of it are forgotten already: no second look for them.
+        SurfaceTextMemory *const memory = std::exchange(texts_, nullptr);
+        markDirty(changed.left, changed.top, changed.right, changed.bottom);
+        texts_ = memory;
+    } else {
+        if (bkMode_ == OPAQUE)
+            fillDeviceRect(fill.left, fill.top, fill.right, fill.bottom, bkColour_, PATCOPY);
+        penX = left;
+        for (unsigned char c : text) {
+            const auto &glyph = g.glyph(c);
+            const int ox = penX + glyph.left, oy = baseline + glyph.top;
+            bool changed = false;
+            for (const auto &[dx, dy] : glyph.points) {
+                const int x = ox + dx, y = oy + dy;
+                if (x >= 0 && y >= 0 && x < deviceWidth_ && y < deviceHeight_ && insideClipColumns(x)) {
+                    QRgb &px = reinterpret_cast<QRgb *>(bits_ + y * stride_)[x];
+                    if (!skipSame || px != colour) {
+                        px = colour;
+                        changed = true;
+                    }
+                }
+            }
+            if (changed)
+                markDirty(ox, oy, ox + glyph.width, oy + glyph.height);
+            penX += glyph.advance;
+        }
+    }
+    if (remember && width > 0) {
         auto &texts = texts_->texts_;
         const bool full = texts.size() >= SurfaceTextMemory::kCapacity;
         if (full)
             texts.erase(texts.begin());
-        texts.push_back({box, left, baseline, &g, textColour_, bkColour_, std::string(text)});
+        texts.push_back({area, left, baseline, &g, textColour_, bkColour_, std::string(text)});
         if (full)
             texts_->rebuildBands();
         else
-            texts_->note(box);
+            texts_->note(area);
     }
     return true;
 }
