@@ -122,7 +122,8 @@ public:
 private:
     friend class CDC;
     struct Text {
-        CRect box; // every pixel the text set, clipped to the surface
+        CRect box;  // every pixel the text set, clipped to the surface
+        CRect fill; // the background box it painted, unclipped
         int left = 0;
         int baseline = 0;
         const void *glyphs = nullptr; // the font at its pixel size

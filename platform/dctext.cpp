@@ -181,7 +181,7 @@ struct CDC::Glyphs {
             const Glyph &gl = glyph(c);
             const int ox = penX + gl.left - area.left, oy = baseline + gl.top - area.top;
             penX += gl.advance;
-            if (gl.points.empty())
+            if (gl.points.empty() || ox >= bw || oy >= bh || ox + gl.width <= 0 || oy + gl.height <= 0)
                 continue;
             if (ox >= 0 && oy >= 0 && ox + gl.width <= bw && oy + gl.height <= bh) {
                 QRgb *origin = buffer + static_cast<ptrdiff_t>(oy) * bw + ox;
@@ -195,6 +195,41 @@ struct CDC::Glyphs {
                     buffer[static_cast<ptrdiff_t>(y) * bw + x] = colour;
             }
         }
+    }
+
+    // Where `now` drawn with its pen from `left` may set other pixels than `before` drawn from
+    // there: the device columns left .. right - 1 of the characters that differ, with their
+    // ink, or of all from the first that differs when those after them would move. Left and
+    // right are equal when the texts are the same.
+    std::pair<int, int> changedColumns(std::string_view before, std::string_view now, int left) const
+    {
+        size_t same = 0;
+        while (same < before.size() && same < now.size() && before[same] == now[same])
+            ++same;
+        size_t tail = 0;
+        while (tail < before.size() - same && tail < now.size() - same &&
+               before[before.size() - 1 - tail] == now[now.size() - 1 - tail])
+            ++tail;
+        std::string_view was = before.substr(same, before.size() - same - tail);
+        std::string_view is = now.substr(same, now.size() - same - tail);
+        if (extent(was) != extent(is)) {
+            was = before.substr(same);
+            is = now.substr(same);
+        }
+        const int start = left + extent(now.substr(0, same));
+        int x0 = start, x1 = start + std::max(extent(was), extent(is));
+        for (std::string_view part : {was, is}) {
+            int pen = start;
+            for (unsigned char c : part) {
+                const Glyph &gl = glyph(c);
+                if (!gl.points.empty()) {
+                    x0 = std::min(x0, pen + gl.left);
+                    x1 = std::max(x1, pen + gl.left + gl.width);
+                }
+                pen += gl.advance;
+            }
+        }
+        return {x0, x1};
     }
 
     int extent(std::string_view text) const
@@ -358,14 +393,19 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         return true;
     }
     settleLine(); // a line just drawn over a remembered text forgets it first
-    // An opaque text standing there already, identical, would set the same pixels again.
+    // An opaque text standing there already, identical, would set the same pixels again. One
+    // that differs, drawn from the same pen position, is what the pixels show now.
     const bool remember = texts_ && bkMode_ == OPAQUE && clipColumns_.empty() && drawingShortcuts().textMemory;
-    auto same = [&](const SurfaceTextMemory::Text &t) {
-        return t.left == left && t.baseline == baseline && t.glyphs == &g && t.textColour == textColour_ &&
-               t.bkColour == bkColour_ && t.text == text;
-    };
-    if (remember && std::any_of(texts_->texts_.begin(), texts_->texts_.end(), same))
-        return true;
+    const SurfaceTextMemory::Text *before = nullptr;
+    if (remember)
+        for (const SurfaceTextMemory::Text &t : texts_->texts_) {
+            if (t.left != left || t.baseline != baseline || t.glyphs != &g || t.textColour != textColour_ ||
+                t.bkColour != bkColour_)
+                continue;
+            if (t.text == text)
+                return true;
+            before = &t;
+        }
     CRect box{left, top, left + width, top + m.tmHeight};
     if (places_ && bkMode_ == OPAQUE) {
         auto &places = places_->places_;
@@ -395,6 +435,14 @@ bool CDC::TextOut(int x, int y, std::string_view text)
                      std::min(box.bottom, deviceHeight_)};
     if (area.left >= area.right || area.top >= area.bottom)
         return true;
+    // Over a remembered text with the same background box and ink box, only the columns of
+    // the characters that differ can change: the rest would be set as they are.
+    CRect part = area;
+    if (before && before->fill == fill && before->box == area && drawingShortcuts().composedText) {
+        const auto [x0, x1] = g.changedColumns(before->text, text, left);
+        part.left = std::max(area.left, x0);
+        part.right = std::min(area.right, x1);
+    }
     // Every remembered text under this one goes, even where the pixels come out as they were:
     // a text drawn at its place may have widened the place's box, which that text drawn again
     // would then fill.
@@ -402,38 +450,38 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         forgetTextsUnder(area);
     const QRgb colour = 0xff000000u | toRgb(textColour_);
     const bool skipSame = drawingShortcuts().unchangedPixels;
-    if (drawingShortcuts().composedText) {
-        // The text is composed in a buffer of its box (background, then the glyphs' points set
-        // without checks), and only the rows where that differs from the surface are copied:
-        // the pixels are those of filling the box and setting the points on the surface, and
-        // one rectangle holds all that changed.
+    if (drawingShortcuts().composedText && part.left < part.right) {
+        // The text is composed in a buffer of the part of its box that may change (background,
+        // then the glyphs' points set without checks), and only the rows where that differs
+        // from the surface are copied: the pixels are those of filling the box and setting the
+        // points on the surface, and one rectangle holds all that changed.
         thread_local std::vector<QRgb> scratch;
-        const size_t bw = static_cast<size_t>(area.Width());
-        scratch.resize(bw * static_cast<size_t>(area.Height()));
+        const size_t bw = static_cast<size_t>(part.Width());
+        scratch.resize(bw * static_cast<size_t>(part.Height()));
         QRgb *buffer = scratch.data();
-        const CRect filled = bkMode_ == OPAQUE ? CRect{std::max(fill.left, area.left), std::max(fill.top, area.top),
-                                                       std::min(fill.right, area.right), std::min(fill.bottom, area.bottom)}
+        const CRect filled = bkMode_ == OPAQUE ? CRect{std::max(fill.left, part.left), std::max(fill.top, part.top),
+                                                       std::min(fill.right, part.right), std::min(fill.bottom, part.bottom)}
                                                : CRect{};
-        if (filled != area)
-            for (int y = area.top; y < area.bottom; ++y)
-                std::memcpy(buffer + static_cast<size_t>(y - area.top) * bw,
-                            reinterpret_cast<const QRgb *>(bits_ + y * stride_) + area.left, bw * sizeof(QRgb));
+        if (filled != part)
+            for (int y = part.top; y < part.bottom; ++y)
+                std::memcpy(buffer + static_cast<size_t>(y - part.top) * bw,
+                            reinterpret_cast<const QRgb *>(bits_ + y * stride_) + part.left, bw * sizeof(QRgb));
         if (filled.left < filled.right && filled.top < filled.bottom) {
             const QRgb bk = 0xff000000u | toRgb(bkColour_);
             // One row filled, the others copied from it (the copy is the quicker loop).
-            QRgb *first = buffer + static_cast<size_t>(filled.top - area.top) * bw + (filled.left - area.left);
+            QRgb *first = buffer + static_cast<size_t>(filled.top - part.top) * bw + (filled.left - part.left);
             std::fill(first, first + filled.Width(), bk);
             for (int y = filled.top + 1; y < filled.bottom; ++y)
                 std::memcpy(first + static_cast<size_t>(y - filled.top) * bw, first,
                             static_cast<size_t>(filled.Width()) * sizeof(QRgb));
         }
-        g.stamp(text, left, baseline, colour, area, buffer);
-        const CRect changed = copyChangedRows(buffer, area, bits_, stride_, clipColumns_, skipSame);
+        g.stamp(text, left, baseline, colour, part, buffer);
+        const CRect changed = copyChangedRows(buffer, part, bits_, stride_, clipColumns_, skipSame);
         // The remembered texts under all of it are forgotten already: no second look for them.
         SurfaceTextMemory *const memory = std::exchange(texts_, nullptr);
         markDirty(changed.left, changed.top, changed.right, changed.bottom);
         texts_ = memory;
-    } else {
+    } else if (!drawingShortcuts().composedText) {
         if (bkMode_ == OPAQUE)
             fillDeviceRect(fill.left, fill.top, fill.right, fill.bottom, bkColour_, PATCOPY);
         penX = left;
@@ -461,7 +509,7 @@ bool CDC::TextOut(int x, int y, std::string_view text)
         const bool full = texts.size() >= SurfaceTextMemory::kCapacity;
         if (full)
             texts.erase(texts.begin());
-        texts.push_back({area, left, baseline, &g, textColour_, bkColour_, std::string(text)});
+        texts.push_back({area, fill, left, baseline, &g, textColour_, bkColour_, std::string(text)});
         if (full)
             texts_->rebuildBands();
         else

@@ -54,6 +54,7 @@ const std::vector<TextCall> &Calls()
         {40, 30, ""},             {-13, 12, "jjj|Wq_"},     {150, 50, "Freq 12.5"}, {60, 2, "\xc5\xc9gy@"},
         {70, 79, "Tgjpq\xc7"},    {-500, 40, "far left"},   {60, -40, "above"},     {60, 200, "below"},
         {5, 60, "((j))[y]{|}"},   {5, 60, "(j)"},           {170, 20, "\xc5j"},     {0, 0, " "},
+        {90, 70, "RJ\xee"},
     };
     return calls;
 }
@@ -133,33 +134,74 @@ TEST(DcComposedText, SetsThePixelsOfThePlainWayAndReportsAllItChanged)
     EXPECT_TRUE(overhangSeen);
 }
 
-// A remembered text is left out only while drawing it again would change nothing: a longer
-// text at its place that leaves its pixels as they were still widens the box it would wipe.
-TEST(DcComposedText, RememberedTextGoesWhenItsPlaceWidens)
+namespace {
+
+struct Step {
+    int x, y;
+    unsigned align;
+    int font;
+    std::string text;
+};
+
+} // namespace
+
+// With the memory of texts, a text drawn over a remembered one at its place composes only the
+// columns of the characters that differ. Step by step the surface is that of the plain way and
+// what is reported drawn holds every changed pixel: figures that change in a digit or in all,
+// characters of other widths that move the rest, glyphs reaching into their neighbours, texts
+// across the surface's edges, right-aligned texts, and places whose box widens.
+TEST(DcComposedText, TextsOverRememberedOnesSetThePixelsOfThePlainWay)
 {
-    const std::vector<std::vector<std::string>> scripts = {
-        {"1.2", "1.2345", "1.2"},
-        {"    ", "    X", "    "},
-        {"1.2345", "1.2", "1.2345", "1.2"},
+    constexpr unsigned L = TA_LEFT | TA_BOTTOM, R = TA_RIGHT | TA_BOTTOM;
+    constexpr int F = ANSI_FIXED_FONT, V = ANSI_VAR_FONT;
+    const std::vector<std::pair<std::string, std::vector<Step>>> scripts = {
+        {"figures",
+         {{20, 30, L, F, "  9.969 mV    "}, {20, 30, L, F, "  9.975 mV    "}, {20, 30, L, F, "-25.710 uV    "},
+          {20, 30, L, F, "  1.002 mSec      "}, {20, 30, L, F, "999.984 uSec      "}, {20, 30, L, F, "  1.002 mSec      "},
+          {20, 30, L, F, "  1.0"}, {20, 30, L, F, ""}, {20, 30, L, F, "  1.002 mSec      "}}},
+        {"proportional widths",
+         {{10, 50, L, V, "Vrms 1.111 V"}, {10, 50, L, V, "Vrms 1.1W1 V"}, {10, 50, L, V, "Vrms 1.iii V"},
+          {10, 50, L, V, "Vrms i.iii V"}, {10, 50, L, V, "WWrms 1.111 V"}, {10, 50, L, V, "Vrms 1.111 V"}}},
+        {"overhanging glyphs",
+         {{30, 40, L, V, "a\xc5" "b(q)"}, {30, 40, L, V, "ajb(q)"}, {30, 40, L, V, "a\xc5" "b(j)"}, {30, 40, L, V, "ggg(j)"},
+          {30, 40, L, F, "[j]_\xc7"}, {30, 40, L, F, "[y]_\xc7"}, {30, 40, L, F, "[j]_\xc7"}, {30, 40, L, F, "RRR"},
+          {30, 40, L, F, "RbR"}, {30, 40, L, F, "RRR"}, {30, 40, L, V, "aJb"}, {30, 40, L, V, "aib"},
+          {30, 40, L, V, "aJb"}, {30, 40, L, V, "x\xeex"}, {30, 40, L, V, "xox"}, {30, 40, L, V, "x\xeex"}}},
+        {"edges",
+         {{-9, 13, L, F, "jjjj 12"}, {-9, 13, L, F, "yyjj 13"}, {150, 79, L, V, "Freq 12.5 Hz"},
+          {150, 79, L, V, "Freq 12.7 Hz"}, {150, 79, L, V, "Freq 1"}, {-9, 13, L, F, "jjjy 12"}}},
+        {"right-aligned",
+         {{170, 60, R, V, "1.234 s"}, {170, 60, R, V, "1.284 s"}, {170, 60, R, V, "11.284 s"}, {170, 60, R, V, "1.2 s"}}},
+        {"place widens", {{10, 20, L, F, "1.2"}, {10, 20, L, F, "1.2345"}, {10, 20, L, F, "1.2"}}},
+        {"blanks widen", {{10, 20, L, F, "    "}, {10, 20, L, F, "    X"}, {10, 20, L, F, "    "}}},
+        {"place shrinks", {{10, 20, L, F, "1.2345"}, {10, 20, L, F, "1.2"}, {10, 20, L, F, "1.2345"}, {10, 20, L, F, "1.2"}}},
+        {"two places", {{10, 20, L, F, "1.25"}, {31, 20, L, F, "77"}, {10, 20, L, F, "1.35"}, {31, 20, L, F, "78"},
+                        {10, 20, L, F, "1.25"}}},
     };
-    for (const auto &script : scripts) {
-        QImage plain(120, 40, QImage::Format_RGB32), fast(120, 40, QImage::Format_RGB32);
-        plain.fill(Qt::white);
-        fast.fill(Qt::white);
+    for (const auto &[name, steps] : scripts) {
+        QImage plain = patterned(180, 80), fast = plain.copy();
         SurfaceTextPlaces plainPlaces, fastPlaces;
         SurfaceTextMemory memory;
-        for (size_t i = 0; i < script.size(); ++i) {
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step &st = steps[i];
+            auto draw = [&st](CDC &dc, SurfaceTextPlaces &places) {
+                dc.SetTextPlaces(&places);
+                dc.SelectStockObject(st.font);
+                dc.SetTextAlign(st.align);
+                dc.SetTextColor(RGB(0, 0, 160));
+                dc.TextOut(st.x, st.y, st.text);
+            };
             drawingShortcuts() = DrawingShortcuts::None();
             {
                 CDC dc(&plain);
-                dc.SetTextPlaces(&plainPlaces);
-                dc.TextOut(10, 10, script[i]);
+                draw(dc, plainPlaces);
             }
             drawingShortcuts().Reset();
+            const QImage before = fast.copy();
             CDC dc(&fast, &memory);
-            dc.SetTextPlaces(&fastPlaces);
-            dc.TextOut(10, 10, script[i]);
-            ASSERT_EQ(fast, plain) << script[0] << ", step " << i;
+            draw(dc, fastPlaces);
+            ASSERT_EQ(fast, plain) << name << ", step " << i;
+            EXPECT_TRUE(Covers(before, fast, dc.GetDirtyRects())) << name << ", step " << i;
         }
     }
 }
