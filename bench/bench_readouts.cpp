@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,11 +67,15 @@ struct Table {
 
 // range(0) = 1: new figures every time; 0: the same figures again (all texts left out).
 // range(1) = 0: the plain way (no text memory, no composed text boxes), for comparison.
+// range(2) = 1: the caches are filled with other data before each table, as the 110 ms
+// between two sweeps of the running program leave them.
 void BM_ReadoutTable(benchmark::State &state)
 {
     Table t;
     const bool changing = state.range(0) != 0;
     const bool shortcuts = state.range(1) != 0;
+    const bool cold = state.range(2) != 0;
+    std::vector<char> elsewhere(cold ? 64 << 20 : 0);
     drawingShortcuts().Reset();
     if (!shortcuts)
         drawingShortcuts() = DrawingShortcuts::None();
@@ -79,18 +84,33 @@ void BM_ReadoutTable(benchmark::State &state)
     for (auto _ : state) {
         if (changing)
             t.Wobble(seed);
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < elsewhere.size(); i += 64)
+                ++elsewhere[i];
+            state.ResumeTiming();
+        }
         CClientDC dc(t.view.get());
         t.view->OnPrepareDC(dc, nullptr);
         DrawReadoutTable(*t.doc, dc, kGraticule);
         benchmark::DoNotOptimize(dc.GetDirtyRect());
     }
+    benchmark::DoNotOptimize(elsewhere.data());
     drawingShortcuts().Reset();
 }
 BENCHMARK(BM_ReadoutTable)
-    ->ArgNames({"changing", "shortcuts"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
+    ->ArgNames({"changing", "shortcuts", "cold"})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+// Cold caches take a while to make: a fixed number of tables.
+BENCHMARK(BM_ReadoutTable)
+    ->ArgNames({"changing", "shortcuts", "cold"})
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 1})
+    ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

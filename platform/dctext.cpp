@@ -97,6 +97,8 @@ struct CDC::Glyphs {
     QFontMetrics fm;
     TEXTMETRIC metrics;
     mutable std::array<Glyph, 256> glyphs;
+    // The advances again, packed: measuring a text reads a few cache lines, not one a glyph.
+    mutable std::array<int, 256> advances;
 
     Glyphs(int object, int pixelSize) : font(stockFont(object, pixelSize)), fm(font)
     {
@@ -107,14 +109,15 @@ struct CDC::Glyphs {
         metrics.tmInternalLeading = std::max(0, metrics.tmHeight - pixelSize);
         metrics.tmAveCharWidth = fm.averageCharWidth();
         metrics.tmMaxCharWidth = fm.maxWidth();
+        advances.fill(-1);
     }
 
     // Measuring every character up front would cost more than a start-up's whole drawing.
     int advance(unsigned char c) const
     {
-        int &a = glyphs[c].advance;
+        int &a = advances[c];
         if (a < 0)
-            a = fm.horizontalAdvance(QChar(c < 32 ? ' ' : c));
+            a = glyphs[c].advance = fm.horizontalAdvance(QChar(c < 32 ? ' ' : c));
         return a;
     }
 
