@@ -12,6 +12,8 @@
 #include "scope/core/vcalcs_shown.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +46,63 @@ const std::string kOffCell = std::string(" OFF") + std::string(16, ' ');
 const std::string kBlankCell(20, ' ');
 
 std::string fixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+// The text of one cell of the table, made anew only when what it shows changes: the settings
+// and many figures stay the same from sweep to sweep, and formatting costs more than the rest
+// of a text left out where it stands.
+class CellText {
+public:
+    template <typename Make> const std::string &Get(uint64_t key, Make make)
+    {
+        if (!valid_ || key != key_) {
+            text_ = make();
+            key_ = key;
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool valid_ = false;
+    uint64_t key_ = 0;
+    std::string text_;
+};
+
+uint64_t FigureKey(float value) { return std::bit_cast<uint32_t>(value); }
+
+// Row `row` of the column of channel `w` (0 or 1), from `cache` where it still holds.
+const std::string &TableCell(CellText &cache, int row, int w, const ChannelSettings &channel,
+                             const MeasurementRecord &m)
+{
+    static const std::string ac = " AC ", dc = " DC ";
+    switch (row) {
+    case 0:
+        return cache.Get(0, [w] {
+            char number[16];
+            FormatC(number, sizeof number, "%5d", w + 1);
+            return std::string(number);
+        });
+    case 1: {
+        const uint64_t key = channel.FullScaleMv() |
+                             static_cast<uint64_t>(static_cast<uint16_t>(channel.ProbeFactor())) << 16 |
+                             static_cast<uint64_t>(static_cast<uint16_t>(hardwareSelection().typeTag)) << 32;
+        return cache.Get(key, [&channel] { return VoltsPerDivisionText(channel); });
+    }
+    case 2: return channel.coupling ? dc : ac;
+    case 8:
+        return cache.Get(FigureKey(m.levelDb), [v = m.levelDb] {
+            char level[32];
+            FormatC(level, sizeof level, "%7.2f dB  ", static_cast<double>(v));
+            return std::string(level);
+        });
+    case 9: return cache.Get(FigureKey(m.periodSeconds), [v = m.periodSeconds] { return FormatTime(v); });
+    case 10: return cache.Get(FigureKey(m.frequencyHz), [v = m.frequencyHz] { return FormatFrequency(v); });
+    default: break;
+    }
+    const float volts[] = {m.rmsVolts, m.peakToPeakVolts, m.peakVolts, m.minVolts, m.dcVolts};
+    const float v = volts[std::clamp(row - 3, 0, 4)];
+    return cache.Get(FigureKey(v), [v] { return FormatVolts(v); });
+}
 
 } // namespace
 
@@ -114,7 +173,10 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool sp
     if (logLine.size() < 66)
         logLine.append(66 - logLine.size(), ' ');
     dc.TextOut(rect.left, rect.top - lineH, logLine);
-    dc.TextOut(rect.left, rect.top - 2 * lineH, SweepRateText(doc.sweepSettings.samplePeriodNs));
+    thread_local CellText sweepRate;
+    const int32_t period = doc.sweepSettings.samplePeriodNs;
+    dc.TextOut(rect.left, rect.top - 2 * lineH,
+               sweepRate.Get(static_cast<uint32_t>(period), [period] { return SweepRateText(period); }));
 
     static const char *const labels[] = {"Chan", "V/Div", "Input", "Vrms", "Vpp ", "Vpk ",
                                          "Vmin", "Vdc ",  "VdB ",  "Per.", "Freq"};
@@ -122,31 +184,19 @@ void DrawReadoutTable(const CTraxisDoc &doc, CDC &dc, const CRect &rect, bool sp
         dc.TextOut(rect.left, rect.bottom + lineH * (row + 1), labels[row]);
 
     const bool live = documentState().liveDocument == &doc;
+    thread_local CellText cellTexts[2][11];
     for (int w = 0; w < 2; ++w) {
         const MeasurementRecord &m = live ? liveMeasurements()[static_cast<size_t>(w)] : doc.measurements[w];
         const ChannelSettings &channel = doc.channelSettings[w];
-        char number[16], level[32];
-        FormatC(number, sizeof number, "%5d", w + 1);
-        FormatC(level, sizeof level, "%7.2f dB  ", static_cast<double>(m.levelDb));
-        const std::string cells[] = {
-            number,
-            VoltsPerDivisionText(channel),
-            channel.coupling ? " DC " : " AC ",
-            FormatVolts(m.rmsVolts),
-            FormatVolts(m.peakToPeakVolts),
-            FormatVolts(m.peakVolts),
-            FormatVolts(m.minVolts),
-            FormatVolts(m.dcVolts),
-            level,
-            FormatTime(m.periodSeconds),
-            FormatFrequency(m.frequencyHz),
-        };
+        CellText *cache = cellTexts[w];
         const int x = rect.left + 200 * (w + 1);
         // A channel switched off is neither acquired nor drawn: its column says so and shows
         // no figures, the blanks wiping what it showed before.
         const bool off = channel.channelMode == MODE_OFF;
         for (int row = 0; row < 11; ++row) {
-            const std::string &cell = !off || row == 0 ? cells[row] : row == 2 ? kOffCell : kBlankCell;
+            const std::string &cell = !off || row == 0 ? TableCell(cache[row], row, w, channel, m)
+                                      : row == 2       ? kOffCell
+                                                       : kBlankCell;
             dc.TextOut(x, rect.bottom + lineH * (row + 1), cell);
         }
     }

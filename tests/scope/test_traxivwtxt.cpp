@@ -2,6 +2,7 @@
 // Labels and readout table, Copy Text and printing of the scope view.
 #include "traxivw_fixture.h"
 
+#include "acquisition/cformat.h"
 #include "platform/clipboard.h"
 #include "resources/menus.h"
 #include "tests/support/text_box_page.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -122,6 +124,58 @@ TEST_F(ScopeViewTest, TableLabelsAndStampStandWhereTheyBelong)
             left -= ext.cx;
         const QRect box(left, c.y - ext.cy, ext.cx, ext.cy);
         EXPECT_EQ(view->Surface().copy(box), expected.copy(box)) << c.text;
+    }
+}
+
+// The table drawn sweep after sweep shows each figure and setting as it is now, whether it
+// changed, came back to an earlier value, or stayed.
+TEST_F(ScopeViewTest, TableFollowsEveryChangeOfAFigureOrSetting)
+{
+    const int lineH = LineHeight();
+    auto &m = liveMeasurements();
+    ChannelSettings &ch1 = doc->channelSettings[0];
+    ChannelSettings &ch2 = doc->channelSettings[1];
+    struct Step {
+        std::string name;
+        std::function<void()> change;
+        int w, row; // the cell that shows it (w -1: the sweep-rate line)
+        std::function<std::string()> text;
+    };
+    auto volts = [](const float &v) { return [&v] { return FormatVolts(v); }; };
+    const std::vector<Step> steps = {
+        {"rms", [&] { m[0].rmsVolts = 1.25f; }, 0, 3, volts(m[0].rmsVolts)},
+        {"rms changed", [&] { m[0].rmsVolts = 0.5f; }, 0, 3, volts(m[0].rmsVolts)},
+        {"rms back", [&] { m[0].rmsVolts = 1.25f; }, 0, 3, volts(m[0].rmsVolts)},
+        {"rms stays", [] {}, 0, 3, volts(m[0].rmsVolts)},
+        {"peak of the other channel", [&] { m[1].peakVolts = 1.25f; }, 1, 5, volts(m[1].peakVolts)},
+        {"minimum below zero", [&] { m[1].minVolts = -0.0f; }, 1, 6, volts(m[1].minVolts)},
+        {"minimum zero", [&] { m[1].minVolts = 0.0f; }, 1, 6, volts(m[1].minVolts)},
+        {"dc", [&] { m[0].dcVolts = -2e-5f; }, 0, 7, volts(m[0].dcVolts)},
+        {"level", [&] { m[0].levelDb = -3.5f; }, 0, 8, [&] { return FormatCString("%7.2f dB  ", double(m[0].levelDb)); }},
+        {"period", [&] { m[1].periodSeconds = 0.002f; }, 1, 9, [&] { return FormatTime(m[1].periodSeconds); }},
+        {"frequency", [&] { m[1].frequencyHz = 1234.5f; }, 1, 10, [&] { return FormatFrequency(m[1].frequencyHz); }},
+        {"probe", [&] { ch1.probeIndex = 3; }, 0, 1, [&] { return VoltsPerDivisionText(ch1); }},
+        {"range", [&] { ch1.rangeIndex = 2; }, 0, 1, [&] { return VoltsPerDivisionText(ch1); }},
+        {"hardware type", [] { hardwareSelection().typeTag = 2; }, 0, 1, [&] { return VoltsPerDivisionText(ch1); }},
+        {"coupling", [&] { ch2.coupling = 1; }, 1, 2, [] { return std::string(" DC "); }},
+        {"coupling back", [&] { ch2.coupling = 0; }, 1, 2, [] { return std::string(" AC "); }},
+        {"sweep rate", [&] { doc->sweepSettings.samplePeriodNs = 1000; }, -1, 0,
+         [&] { return SweepRateText(doc->sweepSettings.samplePeriodNs); }},
+        {"sweep rate changed", [&] { doc->sweepSettings.samplePeriodNs = 20000; }, -1, 0,
+         [&] { return SweepRateText(doc->sweepSettings.samplePeriodNs); }},
+    };
+    for (const Step &st : steps) {
+        st.change();
+        view->OnUpdate(nullptr, HINT_SWEEP_COMPLETE);
+        const std::string text = st.text();
+        const int x = st.w < 0 ? 60 : 260 + 200 * st.w;
+        const int y = st.w < 0 ? 60 - 2 * lineH : 300 + (st.row + 1) * lineH;
+        QImage img(1, 1, QImage::Format_RGB32);
+        CDC probe(&img);
+        probe.SelectStockObject(ANSI_FIXED_FONT);
+        const CSize ext = probe.GetTextExtent(text);
+        const QRect box(x, y - ext.cy, ext.cx, ext.cy);
+        EXPECT_EQ(view->Surface().copy(box), TextAlone(x, y, text).copy(box)) << st.name << ": " << text;
     }
 }
 
