@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A scope view on a full sweep, drawing on its retained surface (offscreen platform).
+// A scope view on a full sweep, drawing on its retained surface (offscreen platform), and its
+// readout table alone.
 #include "acquisition/hardware.h"
 #include "acquisition/swpcycle.h"
 #include "acquisition/traxidoc.h"
 #include "acquisition/vorlan.h"
+#include "platform/dc.h"
 #include "platform/docview.h"
+#include "platform/view.h"
+#include "scope/core/vcalcs.h"
+#include "scope/readouts.h"
 #include "scope/traxivw.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -130,6 +136,72 @@ BENCHMARK(BM_FreeRunningSweep)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Figures of a tone with noise: every one moves in its last digits from sweep to sweep. A new
+// document is the live one, so the table shows the live measurements.
+void WobbleFigures(uint32_t &seed)
+{
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    };
+    for (MeasurementRecord &m : liveMeasurements()) {
+        m.rmsVolts = 0.707f + 0.004f * noise();
+        m.peakToPeakVolts = 2.0f + 0.02f * noise();
+        m.peakVolts = 1.0f + 0.01f * noise();
+        m.minVolts = -1.0f + 0.01f * noise();
+        m.dcVolts = 0.002f * noise();
+        m.levelDb = -0.8f + 0.05f * noise();
+        m.periodSeconds = 0.001f + 1e-6f * noise();
+        m.frequencyHz = 1000.0f + noise();
+    }
+}
+
+// The readout table alone, as each completed sweep draws it. changing = 1: new figures every
+// time; 0: the same figures again (every text left out where it stands). shortcuts = 0: the
+// plain way (no text memory, no composed texts), for comparison. cold = 1: the caches are
+// filled with other data before each table, as the time between two sweeps leaves them.
+void BM_ReadoutTable(benchmark::State &state)
+{
+    ResetLiveMeasurements();
+    Scope s;
+    const bool changing = state.range(0) != 0;
+    const bool cold = state.range(2) != 0;
+    std::vector<char> elsewhere(cold ? 64 << 20 : 0);
+    drawingShortcuts() = state.range(1) != 0 ? DrawingShortcuts() : DrawingShortcuts::None();
+    uint32_t seed = 1;
+    WobbleFigures(seed);
+    for (auto _ : state) {
+        if (changing)
+            WobbleFigures(seed);
+        if (cold) {
+            state.PauseTiming();
+            for (size_t i = 0; i < elsewhere.size(); i += 64)
+                ++elsewhere[i];
+            state.ResumeTiming();
+        }
+        CClientDC dc(s.view.get());
+        s.view->OnPrepareDC(dc, nullptr);
+        DrawReadoutTable(*s.doc, dc, kGraticule);
+        benchmark::DoNotOptimize(dc.GetDirtyRect());
+    }
+    benchmark::DoNotOptimize(elsewhere.data());
+    drawingShortcuts().Reset();
+}
+BENCHMARK(BM_ReadoutTable)
+    ->ArgNames({"changing", "shortcuts", "cold"})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+// Cold caches take a while to make: a fixed number of tables.
+BENCHMARK(BM_ReadoutTable)
+    ->ArgNames({"changing", "shortcuts", "cold"})
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 1})
+    ->Iterations(400)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace
