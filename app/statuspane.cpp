@@ -29,45 +29,52 @@ void StatusPane::changeEvent(QEvent *event)
     QLabel::changeEvent(event);
 }
 
-QPixmap StatusPane::look(const QString &text)
+QString StatusPane::lookKey() const
 {
     // Everything a look depends on but its text; a change of any of them makes them anew.
-    const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("%1x%2@%3:%4:%5:%6")
-                            .arg(width())
-                            .arg(height())
-                            .arg(ratio)
-                            .arg(palette().cacheKey())
-                            .arg(isEnabled())
-                            .arg(isActiveWindow());
-    if (key != looksFor_ || looks_.size() > 64) {
+    return QStringLiteral("%1x%2@%3:%4:%5:%6")
+        .arg(width())
+        .arg(height())
+        .arg(devicePixelRatioF())
+        .arg(palette().cacheKey())
+        .arg(isEnabled())
+        .arg(isActiveWindow());
+}
+
+void StatusPane::makeLook(const QString &text)
+{
+    if (const QString key = lookKey(); key != looksFor_ || looks_.size() > 64) {
         looks_.clear();
         looksFor_ = key;
     }
-    if (auto known = looks_.constFind(text); known != looks_.cend())
-        return *known;
+    if (looks_.contains(text) || text != this->text())
+        return;
+    // The pane's background, then the label itself, as the screen shows them.
+    const qreal ratio = devicePixelRatioF();
     QPixmap pixmap(size() * ratio);
     pixmap.setDevicePixelRatio(ratio);
-    QWidget *under = parentWidget();
-    if (under) {
-        // What the screen shows there: the status bar's background and whatever it draws
-        // under its items, then the label with this text.
-        drawingLook_ = true;
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-        under->render(&pixmap, QPoint(), QRegion(geometry()),
-                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        setAttribute(Qt::WA_OpaquePaintEvent, true);
-        drawingLook_ = false;
-    }
-    return *looks_.insert(text, pixmap);
+    // An opaque widget's background is its own to paint, rendering or not.
+    pixmap.fill(palette().color(backgroundRole()));
+    drawingLook_ = true;
+    render(&pixmap, QPoint(), QRegion(), QWidget::RenderFlags());
+    drawingLook_ = false;
+    looks_.insert(text, pixmap);
 }
 
 void StatusPane::paintEvent(QPaintEvent *event)
 {
-    if (drawingLook_ || !parentWidget()) {
-        QLabel::paintEvent(event);
-        return;
+    const QString shown = text();
+    if (!drawingLook_ && lookKey() == looksFor_) {
+        if (auto known = looks_.constFind(shown); known != looks_.cend()) {
+            QPainter(this).drawPixmap(0, 0, *known);
+            return;
+        }
     }
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, look(text()));
+    if (!drawingLook_) {
+        // A text not seen yet is drawn the plain way; its look is kept once this paint is over
+        // (a widget is not to be drawn again from inside its own paint).
+        QPainter(this).fillRect(rect(), palette().brush(backgroundRole()));
+        QMetaObject::invokeMethod(this, [this, shown] { makeLook(shown); }, Qt::QueuedConnection);
+    }
+    QLabel::paintEvent(event);
 }

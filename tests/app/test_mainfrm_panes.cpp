@@ -36,6 +36,14 @@ TEST_F(AppTest, PanesLookAsLabelsOfTheirs)
     reference.setFrameStyle(status->frameStyle());
     reference.setFont(status->font());
     reference.setPalette(status->palette());
+    // Keeping a look never draws the pane from inside its own paint (the toolkit says so).
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type == QtWarningMsg)
+                warnings << text;
+        });
     for (int16_t state : {STATUS_SWEEP, STATUS_HOLD, STATUS_TRIG_SWEEP, STATUS_CALC, STATUS_HOLD, STATUS_PAUSE}) {
         frame->SetStatus(state);
         QCoreApplication::processEvents();
@@ -57,4 +65,6 @@ TEST_F(AppTest, PanesLookAsLabelsOfTheirs)
         EXPECT_LE(differing, 3);
         EXPECT_LE(worst, 32);
     }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Recursive repaint")).isEmpty()) << warnings.join('\n').toStdString();
 }
