@@ -116,6 +116,18 @@ constexpr double kLargestFullScaleMv = 65535.0;
 constexpr double kSmallestCodeCount = 256.0;
 constexpr double kLargestProbeFactor = 1000.0;
 
+// A real as a saved file holds it once the document has kept it: a float, written with "%g".
+// The limits below are checked on that, so that every file written from accepted settings is
+// accepted again (a value just under a limit could otherwise be written rounded up past it).
+double AsSaved(double value)
+{
+    char text[64];
+    FormatC(text, sizeof text, "%g", static_cast<double>(static_cast<float>(value)));
+    double saved = value;
+    std::from_chars(text, text + std::char_traits<char>::length(text), saved);
+    return saved;
+}
+
 // Empty when the channel's calibration (values calGain, offsetVolts, calOffsetVolts) keeps
 // every voltage computed from it finite; else what is wrong.
 std::string CheckCalibration(double calGain, double offsetVolts, double calOffsetVolts,
@@ -221,7 +233,8 @@ bool ParseConfiguration(std::string_view text, ConfigValues &out, std::string &e
     for (int c = 0; c < 2; ++c) {
         const double *ch = parsed.values + 11 + 10 * c;
         const std::string which = " of channel " + std::to_string(c + 1);
-        if (const std::string problem = CheckCalibration(ch[8], ch[2], ch[9], which); !problem.empty()) {
+        if (const std::string problem = CheckCalibration(AsSaved(ch[8]), AsSaved(ch[2]), AsSaved(ch[9]), which);
+            !problem.empty()) {
             error = problem;
             return false;
         }

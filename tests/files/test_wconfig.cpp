@@ -204,6 +204,8 @@ TEST_F(ConfigTest, AMalformedFileIsRejectedAndChangesNothing)
         {lineReplaced(20, "1e38"), "calGain 1e+38 of channel 1 is too large"},
         {lineReplaced(30, "-2e12"), "calGain -2e+12 of channel 2 is too large"},
         {lineReplaced(14, "3e38"), "offsetVolts and calOffsetVolts of channel 1 are too large"},
+        // Just under the limit as written, but saved as "1e+14", which is over it.
+        {lineReplaced(31, "99999999900110"), "offsetVolts and calOffsetVolts of channel 2 are too large"},
         {"", "values"},
     };
     SetSweepLength(1000, live->sweepSettings);
