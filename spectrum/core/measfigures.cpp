@@ -11,7 +11,7 @@
 #include "scope/core/vcalcs_pulse.h"
 #include "scope/core/vcalcs_shown.h"
 #include "spectrum/core/calcspec.h"
-#include "spectrum/core/spectrumfigures.h"
+#include "spectrum/core/distortion.h"
 #include "spectrum/core/wspecvw_plot.h"
 
 namespace {

@@ -310,6 +310,16 @@ TEST_F(CycleTest, PrintingHoldsAndReleasesTheCycle)
 
 int64_t fakeNowMs = 0;
 
+// Sweeps on the external trigger without Auto, on the fake clock from 0: each armed sweep waits.
+void WaitForAnExternalTrigger(CTraxisDoc &live)
+{
+    sweepCallOuts().nowMs = [] { return fakeNowMs; };
+    fakeNowMs = 0;
+    sweepCycle().autoTrigger = 0;
+    live.sweepSettings.trigMode = 2;
+    live.sweepSettings.trigSource = 2;
+}
+
 TEST_F(CycleTest, AutoCompletesASweepWithoutItsTriggerAndShowsAutoUntilATriggeredOne)
 {
     sweepCallOuts().nowMs = [] { return fakeNowMs; };
@@ -352,11 +362,7 @@ TEST_F(CycleTest, AutoCompletesASweepWithoutItsTriggerAndShowsAutoUntilATriggere
 
 TEST_F(CycleTest, WithoutAutoAnArmedSweepSaysAfterASecondThatItWaits)
 {
-    sweepCallOuts().nowMs = [] { return fakeNowMs; };
-    fakeNowMs = 0;
-    sweepCycle().autoTrigger = 0;
-    live->sweepSettings.trigMode = 2;
-    live->sweepSettings.trigSource = 2;
+    WaitForAnExternalTrigger(*live);
     Tick();
     fakeNowMs = 5000; // far past any Auto timeout: nothing is re-armed
     EXPECT_THAT(Tick(), ElementsAre("CHK_TRACE()", "READ_SAMPLES(500)"));
@@ -382,11 +388,7 @@ TEST_F(CycleTest, TheDriversLineStaysOverTheTriggerNoticeOfTheSweepItInterrupted
         says.clear();
         return static_cast<int16_t>(n);
     };
-    sweepCallOuts().nowMs = [] { return fakeNowMs; };
-    fakeNowMs = 0;
-    sweepCycle().autoTrigger = 0;
-    live->sweepSettings.trigMode = 2;
-    live->sweepSettings.trigSource = 2;
+    WaitForAnExternalTrigger(*live);
     Tick();
     EXPECT_TRUE(SecondTickHasWork()) << "sweeping: the driver is asked";
     says = "the instrument is gone: unplugged";

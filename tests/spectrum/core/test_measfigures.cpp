@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The spectrum's distortion and noise figures on synthetic sines with known harmonics and
 // noise: against their closed forms and against numpy's figures of the same samples
-// (spectrumfigures_reference.csv, made by spectrumfigures_reference.py beside it); the statistics
+// (distortion_reference.csv, made by distortion_reference.py beside it); the statistics
 // over sweeps; the figure texts.
 #include "spectrum/core/measfigures.h"
-#include "spectrum/core/spectrumfigures.h"
+#include "spectrum/core/distortion.h"
 
 #include "spectrum/core/calcspec.h"
 
@@ -32,7 +32,7 @@ struct ReferenceCase {
 
 std::vector<ReferenceCase> ReadReference()
 {
-    std::ifstream in(TRAXIS_SPECFIG_REFERENCE);
+    std::ifstream in(TRAXIS_DISTORTION_REFERENCE);
     std::vector<ReferenceCase> cases;
     std::string line;
     std::getline(in, line); // header

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "spectrum/core/spectrumfigures.h"
+#include "spectrum/core/distortion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Writes spectrumfigures_reference.csv: the distortion and noise figures of synthetic signals,
+# Writes distortion_reference.csv: the distortion and noise figures of synthetic signals,
 # computed with numpy from the same samples the C++ test makes (sines plus the same
 # linear-congruential noise), by the definitions in the manual. Run from this folder:
-#   /usr/bin/python3 spectrumfigures_reference.py > spectrumfigures_reference.csv
+#   /usr/bin/python3 distortion_reference.py > distortion_reference.csv
 import numpy as np
 
 CASES = [

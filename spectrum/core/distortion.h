@@ -3,8 +3,8 @@
 // fundamental (its frequency interpolated between bins, its level), THD over harmonics 2 to
 // 10 below Nyquist, THD+N, SNR, SINAD, SFDR and ENOB. Each tone's power is the sum of the bins
 // of the window's main lobe around it; DC's lobe never counts; the band is DC to Nyquist.
-#ifndef TRAXIS_SPECTRUM_CORE_SPECFIGURES_H
-#define TRAXIS_SPECTRUM_CORE_SPECFIGURES_H
+#ifndef TRAXIS_SPECTRUM_CORE_DISTORTION_H
+#define TRAXIS_SPECTRUM_CORE_DISTORTION_H
 
 #include <cstdint>
 #include <limits>
